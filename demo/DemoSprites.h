@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "sheet/SheetFile.h"
+
+namespace demo {
+
+// The two batch tools behind the window's hidden buttons. They work on the editor's sheet buffer
+// and new-sheet buffer, and write only inside the start directory:
+//   "raw demo/"  source sheets for the recoloured sprite variants
+//   "raw/"       the portrait sources, under the same names
+//   "release/"   output, which must exist; files in it are overwritten
+//   "demosprite.bmp"  the blank sheet of "Custom demo sprite"
+// Failures throw sheet::FileError or sheet::NotASheetError; files written before stay.
+class DemoSprites {
+ public:
+  DemoSprites(sheet::SheetBuffer& sheetBuffer, sheet::SheetBuffer& newSheetBuffer)
+      : sheet_(sheetBuffer), newSheet_(newSheetBuffer) {}
+
+  // "Create default demo sprites".
+  void standardClick(const std::string& startDirectory);
+  // "Custom demo sprite".
+  void CustomClick(const std::string& startDirectory);
+
+  void ListFileDir(const std::string& startDirectory, const std::string& dir);
+  void clearimage(int width, int height);
+  void drawsprite(int a, int b, int c, int d, int e, int f, int g);
+  void writesprite(const std::string& startDirectory);
+
+  using PaletteRows = std::array<std::array<std::uint8_t, 64>, 16>;
+  const PaletteRows& paletteBackup() const { return paletteBackup_; }
+  const std::string& sourceName() const { return sourceName_; }
+  std::int32_t newWidth() const { return newWidth_; }
+  std::int32_t newHeight() const { return newHeight_; }
+
+ private:
+  sheet::SheetBuffer& sheet_;
+  sheet::SheetBuffer& newSheet_;
+  PaletteRows paletteBackup_{};
+  std::string sourceName_;
+  std::int32_t newWidth_ = 0;
+  std::int32_t newHeight_ = 0;
+};
+
+}  // namespace demo

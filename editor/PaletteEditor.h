@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "editor/WindowHost.h"
+#include "sheet/Palette.h"
+#include "sheet/SheetFile.h"
+
+namespace editor {
+
+using sheet::SliderLevels;
+
+// The controller behind the main window. It holds all editor state, runs the file cycles and
+// drives the window through WindowHost. Every public entry point runs to completion and never
+// throws: a failure ends the command where it happened and reaches WindowHost::showError, and the
+// state keeps what was set before it.
+class PaletteEditor {
+ public:
+  explicit PaletteEditor(WindowHost& host);
+  PaletteEditor(const PaletteEditor&) = delete;
+  PaletteEditor& operator=(const PaletteEditor&) = delete;
+
+  // Window events.
+  void FormCreate();
+  void FormActivate();
+  void FormShow();
+  void Open1Click();
+  void Exit1Click();
+
+  // Palette grid, in grid pixels.
+  void Image2MouseDown(int x, int y);
+  void Image2MouseUp(int x, int y);
+
+  // Slider change notifications with the position read back from the slider.
+  void TrackBar1Change(int level);
+  void TrackBar2Change(int level);
+  void TrackBar3Change(int level);
+
+  // Colour picker, in picker pixels.
+  void Image3MouseDown(int x, int y);
+  void Image3MouseMove(int x, int y);
+  void Image3MouseUp(int x, int y);
+
+  // Mode buttons and sheet commands.
+  void Button1Click();   // "Color Edit"
+  void Button2Click();   // "Copy Single"
+  void Button4Click();   // "Copy Row"
+  void Button10Click();  // "Null palette"
+  void Converttonewlurvan1Click();
+  void Reverttooldlurvan1Click();
+  void Oldlurvanportraitmode1Click();
+
+  // Runs `command` as an entry point does: any exception it throws reaches showError. For the
+  // window's own commands that work on the editor's buffers (the demo tools).
+  void runCommand(const std::function<void()>& command);
+
+  // State.
+  const std::string& startDirectory() const { return startDirectory_; }
+  const std::string& currentPath() const { return currentPath_; }
+  const sheet::ColorTable& colorTable() const { return colorTable_; }
+  std::uint8_t selectedIndex() const { return selectedIndex_; }
+  std::uint8_t targetIndex() const { return targetIndex_; }
+  std::uint8_t highlightedIndex() const { return highlightedIndex_; }
+  EditMode mode() const { return mode_; }
+  bool startupMode() const { return startupMode_; }
+  bool pickerDragging() const { return pickerDragging_; }
+  bool oldPortraitMode() const { return oldPortraitMode_; }
+  SliderLevels sliders() const { return sliders_; }
+
+  // The three working buffers, allocated once with the editor.
+  sheet::SheetBuffer& buffer() { return buffer_; }
+  sheet::SheetBuffer& scratchBuffer() { return scratch_; }
+  sheet::SheetBuffer& newSheetBuffer() { return newSheet_; }
+
+ private:
+  // These throw; the entry points above catch.
+  void OpenRequest();
+  void Refresh();
+  void LoadPaletteColor(std::uint8_t index);
+  void CustomPalette();
+  void WorldPalette(int x, int y);
+  void changepalette(int spriteRow, int portraitRow);
+  void setSliderLevel(Channel channel, int level);
+  void sliderChanged(Channel channel, int level);
+  void setMode(EditMode mode);
+  // The open sheet's path; throws "No sheet is open" when there is none.
+  const std::string& sheetPath() const;
+
+  WindowHost& host_;
+  sheet::SheetBuffer buffer_;
+  sheet::SheetBuffer scratch_;
+  sheet::SheetBuffer newSheet_;
+  sheet::SheetFile file_{buffer_};
+
+  std::string startDirectory_;
+  std::string currentPath_;
+  sheet::ColorTable colorTable_{};
+  std::uint8_t selectedIndex_ = 0;
+  std::uint8_t targetIndex_ = 0;
+  std::uint8_t highlightedIndex_ = 0;
+  EditMode mode_ = EditMode::None;
+  bool startupMode_ = false;
+  bool pickerDragging_ = false;
+  bool oldPortraitMode_ = false;
+  SliderLevels sliders_{};
+};
+
+}  // namespace editor

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "sheet/Palette.h"
+
+namespace editor {
+
+using sheet::ColorTable;
+using sheet::DisplayColor;
+
+// The three sliders, numbered as the window has them: TrackBar1 red, TrackBar2 green, TrackBar3
+// blue.
+enum class Channel { Red, Green, Blue };
+
+// What a release on the grid does: "none" previews ("Color Edit"), "single" copies one entry
+// ("Copy Single"), "row" copies a row ("Copy Row").
+enum class EditMode { None, Single, Row };
+
+const char* modeName(EditMode mode);
+
+// Thrown by WindowHost::loadSheetPicture when a file cannot be shown as a picture.
+class PictureError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// What the editor needs of its window. The window implements it; the editor drives it.
+class WindowHost {
+ public:
+  virtual ~WindowHost() = default;
+
+  // Modal picture-open dialog starting in `initialDirectory`; the chosen path, or nothing when the
+  // user cancels.
+  virtual std::optional<std::string> askOpenFile(const std::string& initialDirectory) = 0;
+  // Shows the file at 1:1 in the sheet view; throws PictureError if it cannot be loaded.
+  virtual void loadSheetPicture(const std::string& path) = 0;
+  virtual void drawGrid(const ColorTable& colors) = 0;
+  // Erases the frame of cell `previous`, then frames cell `current`.
+  virtual void drawHighlight(std::uint8_t previous, std::uint8_t current) = 0;
+  virtual void drawSwatch(DisplayColor color) = 0;
+  virtual DisplayColor readGridPixel(int x, int y) = 0;
+  // Moves a slider's thumb without raising its change event.
+  virtual void showSliderLevel(Channel channel, int level) = 0;
+  virtual void showLevelText(Channel channel, const std::string& text) = 0;
+  // Black (0) outside the picture.
+  virtual DisplayColor readPickerPixel(int x, int y) = 0;
+  virtual void showMode(EditMode mode) = 0;
+  virtual void closeWindow() = 0;
+  virtual void showError(const std::string& text) = 0;
+};
+
+}  // namespace editor

@@ -1,0 +1,36 @@
+#include "sheet/Palette.h"
+
+#include <cstring>
+
+namespace sheet {
+
+DisplayColor entryColor(const SheetBuffer& buffer, std::uint8_t index) {
+  const std::uint8_t* entry = buffer.data() + entryOffset(index);
+  return joinChannels({entry[2], entry[1], entry[0]});
+}
+
+void storeEntryColor(SheetBuffer& buffer, std::uint8_t index, DisplayColor v) {
+  const Channels c = splitChannels(v);
+  std::uint8_t* entry = buffer.data() + entryOffset(index);
+  entry[0] = static_cast<std::uint8_t>(c.blue);
+  entry[1] = static_cast<std::uint8_t>(c.green);
+  entry[2] = static_cast<std::uint8_t>(c.red);
+}
+
+ColorTable readColorTable(const SheetBuffer& buffer) {
+  ColorTable table{};
+  for (std::size_t i = 0; i < kPaletteEntries; ++i)
+    table[i] = entryColor(buffer, static_cast<std::uint8_t>(i));
+  return table;
+}
+
+void copyEntry(SheetBuffer& buffer, std::uint8_t source, std::uint8_t target) {
+  std::memmove(buffer.data() + entryOffset(target), buffer.data() + entryOffset(source),
+               kEntrySize);
+}
+
+void copyRow(SheetBuffer& buffer, int source, int target) {
+  std::memmove(buffer.data() + rowOffset(target), buffer.data() + rowOffset(source), kRowSize);
+}
+
+}  // namespace sheet

@@ -1,0 +1,212 @@
+#include "sheet/SheetFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "sheet/SheetError.h"
+
+namespace sheet {
+namespace {
+
+enum class Access { Read, ReadWrite };
+
+// Closes a descriptor on every path out of a cycle; `release` hands it over instead.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  Descriptor& operator=(Descriptor&&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+const char* kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+// Opens an existing regular file. O_NONBLOCK keeps a FIFO or device from blocking the open; the
+// kind is checked before anything is read from it. Returns the descriptor and the file's length.
+Descriptor openExisting(const std::string& path, Access access, std::uint64_t* length) {
+  const bool write = access == Access::ReadWrite;
+  const char* operation = write ? "open for writing" : "open for reading";
+  const int flags = (write ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  if (path.empty()) throw FileError(operation, "\"\"", ENOENT);
+  // A directory cannot be opened for writing at all; open it read-only so the message names its
+  // kind instead of "Is a directory" only for writes.
+  Descriptor fd(::open(path.c_str(), flags));
+  if (fd.get() < 0) {
+    const int code = errno;
+    struct stat st {};
+    if (code == EISDIR && ::stat(path.c_str(), &st) == 0)
+      throw FileError(operation, path, code, std::string("it is ") + kindOf(st.st_mode));
+    throw FileError(operation, path, code);
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) throw FileError("inspect", path, errno);
+  if (!S_ISREG(st.st_mode))
+    throw FileError(operation, path, EINVAL, std::string("it is ") + kindOf(st.st_mode));
+  // Regular files never block; reads should wait for the disk like any other read.
+  const int status = ::fcntl(fd.get(), F_GETFL);
+  if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
+    throw FileError(operation, path, errno);
+  *length = static_cast<std::uint64_t>(st.st_size);
+  return fd;
+}
+
+// Reads up to `limit` bytes from offset 0; a shorter file is no error.
+std::int32_t readUpTo(int fd, const std::string& path, std::uint8_t* into, std::size_t limit) {
+  std::size_t done = 0;
+  while (done < limit) {
+    const ssize_t n = ::pread(fd, into + done, limit - done, static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw FileError("read", path, errno);
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::int32_t>(done);
+}
+
+void writeAll(int fd, const std::string& path, const std::uint8_t* data, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pwrite(fd, data + done, count - done, static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw FileError("write", path, errno);
+    }
+    if (n == 0) throw FileError("write", path, FileError::kShortWrite);
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void closeChecked(Descriptor& fd, const std::string& path) {
+  if (::close(fd.release()) != 0) throw FileError("close", path, errno);
+}
+
+void requireSheet(const std::string& path, const SheetBuffer& buffer, std::uint64_t length) {
+  const std::string problem =
+      sheetProblem(buffer.data(), static_cast<std::size_t>(buffer.bytesRead), length);
+  if (!problem.empty()) throw NotASheetError(path, problem);
+}
+
+std::string found(const char* field, long long value, long long expected) {
+  return "not a sheet: " + std::string(field) + " " + std::to_string(value) + ", expected " +
+         std::to_string(expected);
+}
+
+}  // namespace
+
+std::string sheetProblem(const std::uint8_t* header, std::size_t available,
+                         std::uint64_t fileLength) {
+  if (available >= 2 && (header[kMagicOffset] != 'B' || header[kMagicOffset + 1] != 'M'))
+    return "not a sheet: it does not start with \"BM\"";
+  if (available < kInfoHeaderEnd || fileLength < kInfoHeaderEnd)
+    return "not a sheet: only " + std::to_string(fileLength) + " bytes long, expected " +
+           std::to_string(kSheetSize);
+  const std::uint32_t infoSize = readLe32(header + kInfoHeaderSizeOffset);
+  if (infoSize != kInfoHeaderSize) return found("info header size", infoSize, kInfoHeaderSize);
+  const auto width = static_cast<std::int32_t>(readLe32(header + kWidthOffset));
+  if (width != kSheetWidth) return found("width", width, kSheetWidth);
+  const auto height = static_cast<std::int32_t>(readLe32(header + kHeightOffset));
+  if (height != kSheetHeight) return found("height", height, kSheetHeight);
+  const std::uint16_t planes = readLe16(header + kPlanesOffset);
+  if (planes != kPlanes) return found("planes", planes, kPlanes);
+  const std::uint16_t bits = readLe16(header + kBitsPerPixelOffset);
+  if (bits != kBitsPerPixel)
+    return "not a sheet: " + std::to_string(bits) + " bits per pixel, expected " +
+           std::to_string(kBitsPerPixel);
+  const std::uint32_t compression = readLe32(header + kCompressionOffset);
+  if (compression != kCompressionNone) return found("compression", compression, kCompressionNone);
+  const std::uint32_t pixelOffset = readLe32(header + kPixelDataOffsetField);
+  if (pixelOffset != kPixelOffset) return found("pixel data offset", pixelOffset, kPixelOffset);
+  const std::uint32_t coloursUsed = readLe32(header + kColoursUsedOffset);
+  if (coloursUsed > kPaletteEntries)
+    return "not a sheet: " + std::to_string(coloursUsed) + " colours used, expected at most " +
+           std::to_string(kPaletteEntries);
+  if (fileLength < kSheetSize)
+    return "not a sheet: only " + std::to_string(fileLength) + " bytes long, expected " +
+           std::to_string(kSheetSize);
+  return {};
+}
+
+SheetFile::~SheetFile() { abandonEdit(); }
+
+void SheetFile::readHeader(const std::string& path) {
+  std::uint64_t length = 0;
+  Descriptor fd = openExisting(path, Access::Read, &length);
+  buffer_.bytesRead = readUpTo(fd.get(), path, buffer_.data(), kHeaderReadSize);
+  closeChecked(fd, path);
+}
+
+void SheetFile::readWhole(const std::string& path) {
+  std::uint64_t length = 0;
+  Descriptor fd = openExisting(path, Access::Read, &length);
+  buffer_.bytesRead = readUpTo(fd.get(), path, buffer_.data(), kSheetSize);
+  closeChecked(fd, path);
+  requireSheet(path, buffer_, length);
+}
+
+void SheetFile::beginEdit(const std::string& path) {
+  abandonEdit();
+  std::uint64_t length = 0;
+  Descriptor fd = openExisting(path, Access::ReadWrite, &length);
+  buffer_.bytesRead = readUpTo(fd.get(), path, buffer_.data(), kSheetSize);
+  requireSheet(path, buffer_, length);
+  editFd_ = fd.release();
+  editPath_ = path;
+}
+
+void SheetFile::commitEdit() {
+  if (editFd_ < 0) throw FileError("write", editPath_, EBADF, "no edit is in progress");
+  Descriptor fd(std::exchange(editFd_, -1));
+  writeAll(fd.get(), editPath_, buffer_.data(), static_cast<std::size_t>(buffer_.bytesRead));
+  closeChecked(fd, editPath_);
+}
+
+void SheetFile::abandonEdit() noexcept {
+  if (editFd_ >= 0) ::close(std::exchange(editFd_, -1));
+}
+
+void SheetFile::writeNew(const std::string& path, const std::uint8_t* data, std::size_t count) {
+  // O_NONBLOCK: a FIFO without a reader fails at once instead of hanging the window.
+  Descriptor fd(::open(path.c_str(),
+                       O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+  if (fd.get() < 0) throw FileError("open for writing", path, errno);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) throw FileError("inspect", path, errno);
+  if (!S_ISREG(st.st_mode))
+    throw FileError("open for writing", path, EINVAL, std::string("it is ") + kindOf(st.st_mode));
+  writeAll(fd.get(), path, data, count);
+  closeChecked(fd, path);
+}
+
+void SheetFile::checkSheetFile(const std::string& path) {
+  std::uint64_t length = 0;
+  Descriptor fd = openExisting(path, Access::Read, &length);
+  std::uint8_t header[kHeaderReadSize];
+  const std::int32_t got = readUpTo(fd.get(), path, header, kHeaderReadSize);
+  closeChecked(fd, path);
+  const std::string problem = sheetProblem(header, static_cast<std::size_t>(got), length);
+  if (!problem.empty()) throw NotASheetError(path, problem);
+}
+
+}  // namespace sheet

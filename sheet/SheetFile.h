@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sheet/SheetLayout.h"
+
+namespace sheet {
+
+// Working copy of a sheet file. The bytes are allocated once and never cleared: bytes at and past
+// `bytesRead` keep whatever an earlier read or change left there.
+struct SheetBuffer {
+  SheetBuffer() : bytes(kBufferCapacity, 0) {}
+
+  std::uint8_t* data() { return bytes.data(); }
+  const std::uint8_t* data() const { return bytes.data(); }
+  std::uint8_t& operator[](std::size_t offset) { return bytes[offset]; }
+  std::uint8_t operator[](std::size_t offset) const { return bytes[offset]; }
+
+  std::vector<std::uint8_t> bytes;
+  // Count of bytes the last read delivered.
+  std::int32_t bytesRead = 0;
+};
+
+// Why `header` (the first `available` bytes of a file that is `fileLength` bytes long) is not a
+// sheet, as "not a sheet: <field> <found>, expected <value>"; empty when it is one.
+std::string sheetProblem(const std::uint8_t* header, std::size_t available,
+                         std::uint64_t fileLength);
+
+// The file cycles through which every read and write of a sheet's bytes passes. Every file is
+// opened for one cycle and closed at its end; only an edit keeps its file open between
+// `beginEdit` and `commitEdit`. Failures throw `FileError` or `NotASheetError`.
+class SheetFile {
+ public:
+  explicit SheetFile(SheetBuffer& buffer) : buffer_(buffer) {}
+  ~SheetFile();
+  SheetFile(const SheetFile&) = delete;
+  SheetFile& operator=(const SheetFile&) = delete;
+
+  // Reads up to 1078 bytes (header and palette) of an existing file.
+  void readHeader(const std::string& path);
+  // Reads up to 126006 bytes of an existing sheet; a file that is not a sheet is refused.
+  void readWhole(const std::string& path);
+
+  // Opens an existing sheet for reading and writing and reads it whole. A file that is not a
+  // sheet, or cannot be written, is refused here, before anything is changed.
+  void beginEdit(const std::string& path);
+  // Writes the `bytesRead` bytes back over the file from offset 0 and closes it. The file is never
+  // truncated: if the write fails midway each byte holds its old or its new value, and bytes past
+  // the sheet keep their place.
+  void commitEdit();
+  // Closes an edit without writing anything.
+  void abandonEdit() noexcept;
+  bool editing() const { return editFd_ >= 0; }
+
+  // One whole edit: begin, `change(buffer)`, commit. An exception from `change` abandons the edit
+  // and leaves the file untouched.
+  template <typename Change>
+  void edit(const std::string& path, Change&& change) {
+    beginEdit(path);
+    try {
+      change(buffer_);
+    } catch (...) {
+      abandonEdit();
+      throw;
+    }
+    commitEdit();
+  }
+
+  // Creates or truncates `path` and writes `count` bytes of `data` to it.
+  static void writeNew(const std::string& path, const std::uint8_t* data, std::size_t count);
+
+  // Refuses `path` unless it is an existing regular file with the sheet layout.
+  static void checkSheetFile(const std::string& path);
+
+  SheetBuffer& buffer() { return buffer_; }
+
+ private:
+  SheetBuffer& buffer_;
+  int editFd_ = -1;
+  std::string editPath_;
+};
+
+}  // namespace sheet
