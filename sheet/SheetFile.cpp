@@ -62,10 +62,7 @@ Descriptor openExisting(const std::string& path, Access access, std::uint64_t* l
   if (::fstat(fd.get(), &st) != 0) throw FileError("inspect", path, errno);
   if (!S_ISREG(st.st_mode))
     throw FileError(operation, path, EINVAL, std::string("it is ") + kindOf(st.st_mode));
-  // Regular files never block; reads should wait for the disk like any other read.
-  const int status = ::fcntl(fd.get(), F_GETFL);
-  if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
-    throw FileError(operation, path, errno);
+  // O_NONBLOCK stays set: it has no effect on a regular file's reads and writes.
   *length = static_cast<std::uint64_t>(st.st_size);
   return fd;
 }
