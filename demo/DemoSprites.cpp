@@ -68,7 +68,8 @@ void backUpPalette(const sheet::SheetBuffer& buffer, DemoSprites::PaletteRows& b
                 sheet::kRowSize);
 }
 
-void putIntoRowZero(sheet::SheetBuffer& buffer, const std::array<std::uint8_t, sheet::kRowSize>& row) {
+void putIntoRowZero(sheet::SheetBuffer& buffer,
+                    const std::array<std::uint8_t, sheet::kRowSize>& row) {
   std::memcpy(buffer.data() + sheet::kPaletteOffset, row.data(), sheet::kRowSize);
 }
 
