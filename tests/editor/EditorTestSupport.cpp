@@ -1,0 +1,180 @@
+#include "EditorTestSupport.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace editor::test {
+
+namespace fs = std::filesystem;
+
+std::ostream& operator<<(std::ostream& out, const Entry& entry) {
+  return out << "{blue " << int{entry.blue} << ", green " << int{entry.green} << ", red "
+             << int{entry.red} << ", reserved " << int{entry.reserved} << "}";
+}
+
+Entry defaultEntry(int index) {
+  if (index == 0) return {0, 0, 0, 0x11};
+  return {static_cast<std::uint8_t>((index * 7 + 3) | 1),
+          static_cast<std::uint8_t>((255 - index * 3) | 2),
+          static_cast<std::uint8_t>((index * 37 + 5) | 4), static_cast<std::uint8_t>(index ^ 0xA5)};
+}
+
+std::uint8_t patternPixel(std::size_t storedRow, std::size_t column) {
+  return static_cast<std::uint8_t>(storedRow * 31 + column * 7 + 1);
+}
+
+Bytes makeSheet(const PaletteFn& palette) {
+  using namespace sheet;
+  Bytes file(kSheetSize, 0);
+  std::uint8_t* p = file.data();
+  p[kMagicOffset] = 'B';
+  p[kMagicOffset + 1] = 'M';
+  writeLe32(p + kFileSizeOffset, static_cast<std::uint32_t>(kSheetSize));
+  writeLe32(p + kPixelDataOffsetField, static_cast<std::uint32_t>(kPixelOffset));
+  writeLe32(p + kInfoHeaderSizeOffset, kInfoHeaderSize);
+  writeLe32(p + kWidthOffset, static_cast<std::uint32_t>(kSheetWidth));
+  writeLe32(p + kHeightOffset, static_cast<std::uint32_t>(kSheetHeight));
+  writeLe16(p + kPlanesOffset, kPlanes);
+  writeLe16(p + kBitsPerPixelOffset, kBitsPerPixel);
+  writeLe32(p + kCompressionOffset, kCompressionNone);
+  writeLe32(p + kImageSizeOffset, static_cast<std::uint32_t>(kPixelBytes));
+  writeLe32(p + kColoursUsedOffset, static_cast<std::uint32_t>(kPaletteEntries));
+  writeLe32(p + kColoursImportantOffset, 0);
+  for (int i = 0; i < static_cast<int>(kPaletteEntries); ++i) setEntry(file, i, palette(i));
+  for (std::size_t r = 0; r < kStoredRows; ++r) {
+    for (std::size_t x = 0; x < kRowStride; ++x) file[storedRowOffset(r, x)] = patternPixel(r, x);
+  }
+  return file;
+}
+
+Entry entryAt(const Bytes& file, int index) {
+  const std::size_t at =
+      sheet::kPaletteOffset + sheet::kEntrySize * static_cast<std::size_t>(index);
+  return {file.at(at), file.at(at + 1), file.at(at + 2), file.at(at + 3)};
+}
+
+void setEntry(Bytes& file, int index, Entry entry) {
+  const std::size_t at =
+      sheet::kPaletteOffset + sheet::kEntrySize * static_cast<std::size_t>(index);
+  file.at(at) = entry.blue;
+  file.at(at + 1) = entry.green;
+  file.at(at + 2) = entry.red;
+  file.at(at + 3) = entry.reserved;
+}
+
+Bytes readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+::testing::AssertionResult sameBytes(const Bytes& expected, const Bytes& actual) {
+  const std::size_t common = std::min(expected.size(), actual.size());
+  std::size_t first = common;
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < common; ++i) {
+    if (expected[i] != actual[i]) {
+      if (differing++ == 0) first = i;
+    }
+  }
+  if (differing == 0 && expected.size() == actual.size()) return ::testing::AssertionSuccess();
+  ::testing::AssertionResult failure = ::testing::AssertionFailure();
+  failure << "lengths " << expected.size() << " (expected) and " << actual.size() << " (actual)";
+  if (differing > 0) {
+    failure << "; " << differing << " offsets differ, the first at " << first << ": expected "
+            << int{expected[first]} << ", actual " << int{actual[first]};
+  }
+  return failure;
+}
+
+::testing::AssertionResult mentions(const std::string& text, const std::string& part) {
+  if (text.find(part) != std::string::npos) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "\"" << text << "\" does not mention \"" << part << "\"";
+}
+
+int cellX(int index) { return kCellPitch * (index & 15) + 2; }
+int cellY(int index) { return kCellPitch * (index >> 4) + 9; }
+
+std::string centreRead(int index) {
+  return "readGridPixel(" + std::to_string(kCellPitch * (index & 15) + 6) + "," +
+         std::to_string(kCellPitch * (index >> 4) + 6) + ")";
+}
+
+WorkingDirectory::WorkingDirectory(const fs::path& dir) : previous_(fs::current_path()) {
+  fs::current_path(dir);
+}
+
+WorkingDirectory::~WorkingDirectory() {
+  std::error_code ignored;
+  fs::current_path(previous_, ignored);
+}
+
+void EditorTest::SetUp() {
+  std::string pattern = (fs::temp_directory_path() / "editor-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  dir_ = pattern;
+}
+
+void EditorTest::TearDown() {
+  std::error_code ignored;
+  fs::remove_all(dir_, ignored);
+}
+
+std::string EditorTest::writeSheet(const std::string& name, const Bytes& bytes) {
+  writeBytes(dir_ / name, bytes);
+  return path(name);
+}
+
+void EditorTest::startWith(const std::string& sheetPath) {
+  host_.dialogAnswers.push_back(sheetPath);
+  editor_.FormCreate();
+  editor_.FormActivate();
+  EXPECT_EQ(host_.errors, std::vector<std::string>{}) << "opening " << sheetPath;
+  EXPECT_EQ(editor_.currentPath(), sheetPath);
+  host_.clearLog();
+}
+
+void EditorTest::openLater(const std::optional<std::string>& sheetPath) {
+  host_.dialogAnswers.push_back(sheetPath);
+  editor_.Open1Click();
+}
+
+void EditorTest::markUnwritten(const std::string& file) {
+  fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(24 * 365));
+}
+
+bool EditorTest::written(const std::string& file) const {
+  return fs::last_write_time(file) >
+         fs::file_time_type::clock::now() - std::chrono::hours(24 * 300);
+}
+
+void EditorTest::snapshotAtEachGrid(const std::string& file) {
+  host_.onCall = [this, file](const std::string& call) {
+    if (call == "drawGrid") snapshots_.push_back(readBytes(file));
+  };
+}
+
+std::vector<std::string> EditorTest::folderContents() const {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir_)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace editor::test

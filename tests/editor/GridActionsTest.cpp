@@ -1,0 +1,306 @@
+// Releases on the grid in each mode, "Null palette", the layout conversions and the old portrait
+// setting, judged by the sheet file's bytes afterwards.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "EditorTestSupport.h"
+#include "sheet/Layout.h"
+#include "sheet/PaletteRows.h"
+
+namespace editor::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+using sheet::kPixelOffset;
+using sheet::kRowStride;
+using sheet::PortraitRegion;
+
+// `file` with every pixel in palette row `spriteNibble` and the portrait block in
+// `portraitNibble`; low nibbles stay.
+Bytes previewed(Bytes file, int spriteNibble, int portraitNibble, bool oldPortrait) {
+  const auto setNibble = [&](std::size_t p, int nibble) {
+    file[p] = static_cast<std::uint8_t>((file[p] & 0x0F) | (nibble << 4));
+  };
+  for (std::size_t p = kPixelOffset; p < file.size(); ++p) setNibble(p, spriteNibble);
+  const std::size_t base = PortraitRegion::base(oldPortrait);
+  for (std::size_t k = 0; k < PortraitRegion::kRows; ++k) {
+    for (std::size_t c = 0; c < PortraitRegion::kColumns; ++c) {
+      setNibble(base + k * kRowStride + c, portraitNibble);
+    }
+  }
+  return file;
+}
+
+void clickMode(PaletteEditor& editor, EditMode mode) {
+  switch (mode) {
+    case EditMode::None:
+      editor.Button1Click();
+      break;
+    case EditMode::Single:
+      editor.Button2Click();
+      break;
+    case EditMode::Row:
+      editor.Button4Click();
+      break;
+  }
+}
+
+struct ModeCase {
+  const char* name;
+  friend void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+  EditMode mode;
+  const char* shown;
+};
+
+class ModeButtonTest : public EditorTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(ModeButtonTest, SetsAndShowsTheMode) {
+  const ModeCase& c = GetParam();
+  editor_.FormCreate();
+  EXPECT_EQ(editor_.mode(), EditMode::None);
+  editor_.Button4Click();
+  host_.clearLog();
+
+  clickMode(editor_, c.mode);
+
+  EXPECT_EQ(editor_.mode(), c.mode);
+  EXPECT_EQ(host_.log, Lines{c.shown});
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, ModeButtonTest,
+                         ::testing::Values(ModeCase{"ColorEdit", EditMode::None, "showMode(none)"},
+                                           ModeCase{"CopySingle", EditMode::Single,
+                                                    "showMode(single)"},
+                                           ModeCase{"CopyRow", EditMode::Row, "showMode(row)"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ReleaseCase {
+  const char* name;
+  friend void PrintTo(const ReleaseCase& c, std::ostream* os) { *os << c.name; }
+  EditMode mode;
+  bool oldPortrait;
+  int pressed;
+  int releaseX;
+  int releaseY;
+  int target;
+  // What the copy does to the palette, from the file as the press left it.
+  void (*copy)(Bytes& file);
+  int spriteNibble;
+  int portraitNibble;
+};
+
+class ReleaseTest : public EditorTest, public ::testing::WithParamInterface<ReleaseCase> {};
+
+TEST_P(ReleaseTest, CopiesThenPreviewsTheTargetRowPair) {
+  const ReleaseCase& c = GetParam();
+  const std::string sheet = writeSheet("a.bmp", makeSheet());
+  startWith(sheet);
+  if (c.oldPortrait) editor_.Oldlurvanportraitmode1Click();
+  clickMode(editor_, c.mode);
+  pressCell(c.pressed);
+  const Bytes afterPress = readBytes(sheet);
+  host_.clearLog();
+  snapshotAtEachGrid(sheet);
+
+  editor_.Image2MouseUp(c.releaseX, c.releaseY);
+
+  EXPECT_EQ(host_.errors, Lines{});
+  Bytes expected = afterPress;
+  if (c.copy != nullptr) c.copy(expected);
+  expected = previewed(expected, c.spriteNibble, c.portraitNibble, c.oldPortrait);
+  const Bytes after = readBytes(sheet);
+  EXPECT_TRUE(sameBytes(expected, after));
+  EXPECT_EQ(editor_.targetIndex(), c.target);
+  // The copy and the preview are both in the file by the first Refresh, which the preview's own
+  // Refresh and then the release's follow.
+  const std::string reload = "loadSheetPicture(" + sheet + ")";
+  EXPECT_EQ(host_.log, (Lines{"drawGrid", reload, "drawGrid", reload}));
+  ASSERT_FALSE(snapshots_.empty());
+  EXPECT_TRUE(sameBytes(expected, snapshots_.front()));
+  for (int i = 0; i < 256; ++i) {
+    const Entry e = entryAt(after, i);
+    ASSERT_EQ(editor_.colorTable()[i], static_cast<DisplayColor>(e.blue) << 16 |
+                                           static_cast<DisplayColor>(e.green) << 8 | e.red)
+        << "entry " << i;
+  }
+}
+
+void copyEntry3To200(Bytes& file) { setEntry(file, 200, entryAt(file, 3)); }
+
+void copyRow2To9(Bytes& file) {
+  for (int column = 0; column < 16; ++column)
+    setEntry(file, 9 * 16 + column, entryAt(file, 32 + column));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ReleaseTest,
+    ::testing::Values(
+        // Row 12 is previewed as sprite row 4, portrait row 12: changepalette(5, 13).
+        ReleaseCase{"CopySingle3To200", EditMode::Single, false, 3, cellX(200), cellY(200), 200,
+                    copyEntry3To200, 4, 12},
+        ReleaseCase{"CopySingleWithOldPortrait", EditMode::Single, true, 3, cellX(200), cellY(200),
+                    200, copyEntry3To200, 4, 12},
+        // Anywhere in row 9, here its last pixel: changepalette(2, 10).
+        ReleaseCase{"CopyRow2To9", EditMode::Row, false, 37, 191, 9 * 12 + 11, 9, copyRow2To9, 1,
+                    9},
+        // A plain click copies the entry onto itself and only previews.
+        ReleaseCase{"CopySingleOntoItself", EditMode::Single, false, 20, cellX(20), cellY(20), 20,
+                    nullptr, 1, 9},
+        // Both give changepalette(3, 11).
+        ReleaseCase{"ColorEditOn37", EditMode::None, false, 37, cellX(37), cellY(37), 37, nullptr,
+                    2, 10},
+        ReleaseCase{"ColorEditOn165", EditMode::None, false, 165, cellX(165), cellY(165), 165,
+                    nullptr, 2, 10},
+        ReleaseCase{"ColorEditOn37WithOldPortrait", EditMode::None, true, 37, cellX(37), cellY(37),
+                    37, nullptr, 2, 10},
+        // The target, not the pressed source, picks the row pair.
+        ReleaseCase{"ColorEditPressElsewhere", EditMode::None, false, 3, cellX(250), cellY(250),
+                    250, nullptr, 7, 15}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct OffGridCase {
+  const char* name;
+  friend void PrintTo(const OffGridCase& c, std::ostream* os) { *os << c.name; }
+  EditMode mode;
+  int x;
+  int y;
+};
+
+class OffGridReleaseTest : public EditorTest, public ::testing::WithParamInterface<OffGridCase> {};
+
+TEST_P(OffGridReleaseTest, ChangesNothing) {
+  const OffGridCase& c = GetParam();
+  const std::string sheet = writeSheet("a.bmp", makeSheet());
+  startWith(sheet);
+  clickMode(editor_, c.mode);
+  pressCell(3);
+  const Bytes before = readBytes(sheet);
+  markUnwritten(sheet);
+  host_.clearLog();
+
+  editor_.Image2MouseUp(c.x, c.y);
+
+  EXPECT_EQ(host_.log, Lines{});
+  EXPECT_FALSE(written(sheet));
+  EXPECT_TRUE(sameBytes(before, readBytes(sheet)));
+  EXPECT_EQ(editor_.targetIndex(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, OffGridReleaseTest,
+    ::testing::Values(OffGridCase{"ColorEditX192", EditMode::None, 192, 50},
+                      OffGridCase{"ColorEditY192", EditMode::None, 50, 192},
+                      OffGridCase{"ColorEditCorner", EditMode::None, 192, 192},
+                      OffGridCase{"ColorEditFarRight", EditMode::None, 400, 20},
+                      OffGridCase{"ColorEditLeft", EditMode::None, -1, 20},
+                      OffGridCase{"ColorEditAbove", EditMode::None, 20, -5},
+                      OffGridCase{"CopySingleX192", EditMode::Single, 192, 12},
+                      OffGridCase{"CopySingleBelow", EditMode::Single, 12, 250},
+                      OffGridCase{"CopyRowY192", EditMode::Row, 100, 192},
+                      OffGridCase{"CopyRowLeft", EditMode::Row, -12, 100}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class NullPaletteTest : public EditorTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NullPaletteTest, PutsEveryPixelPortraitIncludedInRowZero) {
+  const bool oldPortrait = GetParam();
+  const std::string sheet = writeSheet("a.bmp", makeSheet());
+  startWith(sheet);
+  if (oldPortrait) editor_.Oldlurvanportraitmode1Click();
+  ASSERT_EQ(editor_.oldPortraitMode(), oldPortrait);
+  const Bytes before = readBytes(sheet);
+  host_.clearLog();
+
+  editor_.Button10Click();
+
+  Bytes expected = before;
+  for (std::size_t p = kPixelOffset; p < expected.size(); ++p) expected[p] &= 0x0F;
+  EXPECT_TRUE(sameBytes(expected, readBytes(sheet)));
+  EXPECT_EQ(host_.log, (Lines{"drawGrid", "loadSheetPicture(" + sheet + ")"}));
+  EXPECT_EQ(host_.errors, Lines{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, NullPaletteTest, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "OldPortrait" : "NewPortrait");
+});
+
+// Stored row r of `file` replaced by stored row source(r) of `original`, for r below 232.
+Bytes rowsFrom(const Bytes& original, std::size_t (*source)(std::size_t)) {
+  Bytes file = original;
+  for (std::size_t r = 0; r < sheet::LayoutBand::kRegionRows; ++r) {
+    std::copy_n(original.begin() + sheet::storedRowOffset(source(r)), kRowStride,
+                file.begin() + sheet::storedRowOffset(r));
+  }
+  return file;
+}
+
+constexpr std::size_t kBand = sheet::LayoutBand::kRows;
+constexpr std::size_t kOthers = sheet::LayoutBand::kRegionRows - kBand;
+
+// The band at the bottom, the other 200 rows above it.
+std::size_t newLayoutSource(std::size_t r) { return r < kBand ? r + kOthers : r - kBand; }
+// The other 200 rows at the bottom, the band above them.
+std::size_t oldLayoutSource(std::size_t r) { return r < kOthers ? r + kBand : r - kOthers; }
+
+struct LayoutCase {
+  const char* name;
+  friend void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+  bool convertFirst;
+  std::size_t (*firstSource)(std::size_t);
+};
+
+class LayoutTest : public EditorTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(LayoutTest, RoundTripRestoresTheFileAndReloadsOnlyThePicture) {
+  const LayoutCase& c = GetParam();
+  const std::string sheet = writeSheet("a.bmp", makeSheet());
+  startWith(sheet);
+  const Bytes original = readBytes(sheet);
+  const sheet::ColorTable colours = editor_.colorTable();
+  const auto run = [&](bool convert) {
+    host_.clearLog();
+    if (convert) {
+      editor_.Converttonewlurvan1Click();
+    } else {
+      editor_.Reverttooldlurvan1Click();
+    }
+    EXPECT_EQ(host_.log, Lines{"loadSheetPicture(" + sheet + ")"});
+  };
+
+  run(c.convertFirst);
+  EXPECT_TRUE(sameBytes(rowsFrom(original, c.firstSource), readBytes(sheet)));
+  run(!c.convertFirst);
+  EXPECT_TRUE(sameBytes(original, readBytes(sheet)));
+
+  EXPECT_EQ(editor_.colorTable(), colours);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, LayoutTest,
+                         ::testing::Values(LayoutCase{"ConvertThenRevert", true, newLayoutSource},
+                                           LayoutCase{"RevertThenConvert", false, oldLayoutSource}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LayoutTest, TogglingTheOldPortraitSettingTwiceWritesNothing) {
+  const std::string sheet = writeSheet("a.bmp", makeSheet());
+  startWith(sheet);
+  const Bytes before = readBytes(sheet);
+  markUnwritten(sheet);
+
+  editor_.Oldlurvanportraitmode1Click();
+  EXPECT_TRUE(editor_.oldPortraitMode());
+  editor_.Oldlurvanportraitmode1Click();
+
+  EXPECT_FALSE(editor_.oldPortraitMode());
+  EXPECT_EQ(host_.log, Lines{});
+  EXPECT_FALSE(written(sheet));
+  EXPECT_TRUE(sameBytes(before, readBytes(sheet)));
+}
+
+}  // namespace
+}  // namespace editor::test
