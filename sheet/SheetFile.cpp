@@ -105,6 +105,14 @@ void requireSheet(const std::string& path, const SheetBuffer& buffer, std::uint6
   if (!problem.empty()) throw NotASheetError(path, problem);
 }
 
+// A byte as it reads in a message: itself when printable, else \xNN.
+std::string printable(std::uint8_t byte) {
+  if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\')
+    return std::string(1, static_cast<char>(byte));
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  return std::string("\\x") + kHex[byte >> 4] + kHex[byte & 15];
+}
+
 std::string found(const char* field, long long value, long long expected) {
   return "not a sheet: " + std::string(field) + " " + std::to_string(value) + ", expected " +
          std::to_string(expected);
@@ -115,7 +123,8 @@ std::string found(const char* field, long long value, long long expected) {
 std::string sheetProblem(const std::uint8_t* header, std::size_t available,
                          std::uint64_t fileLength) {
   if (available >= 2 && (header[kMagicOffset] != 'B' || header[kMagicOffset + 1] != 'M'))
-    return "not a sheet: it does not start with \"BM\"";
+    return "not a sheet: magic \"" + printable(header[kMagicOffset]) +
+           printable(header[kMagicOffset + 1]) + "\", expected \"BM\"";
   if (available < kInfoHeaderEnd || fileLength < kInfoHeaderEnd)
     return "not a sheet: only " + std::to_string(fileLength) + " bytes long, expected " +
            std::to_string(kSheetSize);
@@ -185,8 +194,8 @@ void SheetFile::abandonEdit() noexcept {
 
 void SheetFile::writeNew(const std::string& path, const std::uint8_t* data, std::size_t count) {
   // O_NONBLOCK: a FIFO without a reader fails at once instead of hanging the window.
-  Descriptor fd(::open(path.c_str(),
-                       O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+  Descriptor fd(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
   if (fd.get() < 0) throw FileError("open for writing", path, errno);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) throw FileError("inspect", path, errno);

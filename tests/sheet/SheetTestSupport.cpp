@@ -1,0 +1,193 @@
+#include "SheetTestSupport.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace sheet::test {
+
+Bytes makeSheetImage(std::size_t length) {
+  Bytes image(std::max(length, kPixelOffset), 0);
+  std::uint8_t* h = image.data();
+  h[kMagicOffset] = 'B';
+  h[kMagicOffset + 1] = 'M';
+  writeLe32(h + kFileSizeOffset, static_cast<std::uint32_t>(kSheetSize));
+  writeLe32(h + kPixelDataOffsetField, static_cast<std::uint32_t>(kPixelOffset));
+  writeLe32(h + kInfoHeaderSizeOffset, kInfoHeaderSize);
+  writeLe32(h + kWidthOffset, static_cast<std::uint32_t>(kSheetWidth));
+  writeLe32(h + kHeightOffset, static_cast<std::uint32_t>(kSheetHeight));
+  writeLe16(h + kPlanesOffset, kPlanes);
+  writeLe16(h + kBitsPerPixelOffset, kBitsPerPixel);
+  writeLe32(h + kCompressionOffset, kCompressionNone);
+  writeLe32(h + kImageSizeOffset, static_cast<std::uint32_t>(kPixelBytes));
+  writeLe32(h + kImageSizeOffset + 4, 2835);  // 72 dpi, both directions
+  writeLe32(h + kImageSizeOffset + 8, 2835);
+  writeLe32(h + kColoursUsedOffset, static_cast<std::uint32_t>(kPaletteEntries));
+  writeLe32(h + kColoursImportantOffset, 0);
+  for (std::size_t i = 0; i < kPaletteEntries; ++i) {
+    std::uint8_t* e = h + kPaletteOffset + kEntrySize * i;
+    e[0] = static_cast<std::uint8_t>(i);
+    e[1] = static_cast<std::uint8_t>(255 - i);
+    e[2] = static_cast<std::uint8_t>(i * 3);
+    e[3] = static_cast<std::uint8_t>(i ^ 0x5A);
+  }
+  for (std::size_t p = kPixelOffset; p < image.size(); ++p) {
+    image[p] = static_cast<std::uint8_t>(p * 31 + p / kRowStride * 7 + (p >= kSheetSize ? 101 : 0));
+  }
+  image.resize(length);
+  return image;
+}
+
+void fillPattern(SheetBuffer& buffer, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  for (auto& b : buffer.bytes) b = static_cast<std::uint8_t>(random());
+}
+
+::testing::AssertionResult sameBytes(const std::uint8_t* expected, const std::uint8_t* actual,
+                                     std::size_t begin, std::size_t end) {
+  std::size_t differing = 0;
+  std::size_t first = 0;
+  for (std::size_t p = begin; p < end; ++p) {
+    if (expected[p] != actual[p]) {
+      if (differing++ == 0) first = p;
+    }
+  }
+  if (differing == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << differing << " of the bytes " << begin << ".." << end - 1 << " differ; first at offset "
+         << first << ": expected " << int{expected[first]} << ", got " << int{actual[first]};
+}
+
+::testing::AssertionResult sameBuffer(const SheetBuffer& expected, const SheetBuffer& actual) {
+  return sameBytes(expected.data(), actual.data(), 0, kBufferCapacity);
+}
+
+::testing::AssertionResult sameFileBytes(const Bytes& expected, const Bytes& actual) {
+  if (expected.size() != actual.size()) {
+    return ::testing::AssertionFailure()
+           << "file is " << actual.size() << " bytes long, expected " << expected.size();
+  }
+  return sameBytes(expected.data(), actual.data(), 0, expected.size());
+}
+
+Bytes readFileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("test fixture: cannot read " + path.string());
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFileBytes(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("test fixture: cannot write " + path.string());
+}
+
+void TempDirTest::SetUp() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "sheet-test-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+  dir_ = pattern;
+}
+
+namespace {
+
+bool setImmutable(const std::filesystem::path& path, bool on) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (ok) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  close(fd);
+  return ok;
+}
+
+}  // namespace
+
+void TempDirTest::TearDown() {
+  for (const auto& path : immutable_) setImmutable(path, false);
+  std::error_code ignored;
+  if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+}
+
+std::filesystem::path TempDirTest::writeSheet(const std::string& name, const Bytes& bytes) const {
+  const auto path = file(name);
+  writeFileBytes(path, bytes);
+  return path;
+}
+
+std::string TempDirTest::makeUnwritable(const std::filesystem::path& path) {
+  if (geteuid() != 0) {
+    if (chmod(path.c_str(), 0444) != 0) return std::string("chmod failed: ") + std::strerror(errno);
+  } else {
+    if (!setImmutable(path, true)) {
+      return std::string("cannot set the immutable attribute on ") + dir_.string() +
+             " (needs CAP_LINUX_IMMUTABLE and a file system that has it): " + std::strerror(errno);
+    }
+    immutable_.push_back(path);
+  }
+  // Only a probe that really fails proves the file is protected here.
+  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    return "the file still opens for writing after being protected";
+  }
+  return {};
+}
+
+ChildReport runInChild(const std::function<std::string()>& body, unsigned watchdogSeconds) {
+  int fds[2];
+  if (pipe(fds) != 0) return {false, std::string("pipe: ") + std::strerror(errno)};
+  const pid_t pid = fork();
+  if (pid < 0) return {false, std::string("fork: ") + std::strerror(errno)};
+  if (pid == 0) {
+    close(fds[0]);
+    alarm(watchdogSeconds);
+    std::string text;
+    try {
+      text = body();
+    } catch (const std::exception& e) {
+      text = std::string("unexpected exception: ") + e.what();
+    } catch (...) {
+      text = "unexpected exception";
+    }
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+      const ssize_t n = write(fds[1], p, left);
+      if (n <= 0) break;
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  ChildReport report;
+  char chunk[512];
+  ssize_t n;
+  while ((n = read(fds[0], chunk, sizeof chunk)) > 0)
+    report.text.append(chunk, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  report.exitedNormally = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (WIFSIGNALED(status)) {
+    report.text += std::string(" [child killed by signal ") + strsignal(WTERMSIG(status)) + "]";
+  }
+  return report;
+}
+
+}  // namespace sheet::test
