@@ -1,0 +1,17 @@
+#include <QApplication>
+
+#include "window/TForm1.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("palette-editor"));
+  QApplication::setApplicationVersion(QStringLiteral(PALETTE_EDITOR_VERSION));
+
+  // The window asks for a sheet when it is first activated; closing it ends the event loop.
+  TForm1 Form1;
+  Form1.show();
+  // Ask for the focus: without a window manager nothing else activates the window, and the
+  // start-up request waits for its first activation.
+  Form1.activateWindow();
+  return QApplication::exec();
+}

@@ -1,0 +1,291 @@
+#!/usr/bin/env python3
+"""Works the real palette-editor on an X display the way a person would, with xdotool.
+
+    e2e.py BINARY edit     open a fixture sheet through the start-up dialog, copy an entry by
+                           pressing on one grid cell and releasing on another, drag a slider,
+                           check the file's bytes, leave by File > Exit
+    e2e.py BINARY cancel   press Escape in the start-up dialog: the program ends
+
+Run it on a display of its own (tests/e2e/run-e2e starts one with xvfb-run). Every wait has a
+deadline, and the program is killed on the way out whatever happens.
+"""
+
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+SHEET_SIZE = 126006
+PALETTE_OFFSET = 54
+PIXEL_OFFSET = 1078
+STORED_ROWS = 488
+ROW_STRIDE = 256
+CELL = 12
+
+# Places inside the "Palette" panel, relative to the grid picture's top-left corner.
+COPY_SINGLE_BUTTON = (0 + 35, 215 + 10)  # Button2 at (2, 233), grid at (2, 18)
+GREEN_SLIDER = (94, 214)                 # TrackBar2 at (96, 232), 100 x 20
+
+YELLOW = (255, 255, 0)
+
+
+def fixture_entry(index):
+    """Blue, green, red, reserved: steps of 8, so loading an entry rewrites no byte."""
+    row, column = index >> 4, index & 15
+    return bytes([8 * column, 16 * row, 200 if index < 128 else 64, index])
+
+
+def fixture_sheet():
+    header = b"BM" + struct.pack("<IHHI", SHEET_SIZE, 0, 0, PIXEL_OFFSET)
+    header += struct.pack("<IiiHHIIiiII", 40, 256, STORED_ROWS, 1, 8, 0,
+                          ROW_STRIDE * STORED_ROWS, 2835, 2835, 0, 0)
+    palette = b"".join(fixture_entry(i) for i in range(256))
+    pixels = bytearray()
+    for row in range(STORED_ROWS):
+        pixels += bytes(((row & 7) << 4) | (column & 15) for column in range(ROW_STRIDE))
+    data = header + palette + bytes(pixels)
+    assert len(data) == SHEET_SIZE
+    return data
+
+
+def entry_of(sheet, index):
+    at = PALETTE_OFFSET + 4 * index
+    return sheet[at:at + 4]
+
+
+def cell_centre(index):
+    return (CELL * (index & 15) + 6, CELL * (index >> 4) + 6)
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, probe, timeout=20.0, interval=0.1):
+    deadline = time.monotonic() + timeout
+    while True:
+        result = probe()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+def xdotool(*args, check=True):
+    done = subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True,
+                          timeout=20)
+    if check and done.returncode != 0:
+        raise Failure("xdotool %s failed: %s" % (" ".join(map(str, args)), done.stderr.strip()))
+    return done.stdout.strip()
+
+
+def find_window(title):
+    found = xdotool("search", "--onlyvisible", "--name", "^%s$" % title, check=False)
+    return found.split()[0] if found else None
+
+
+def window_origin(window):
+    out = xdotool("getwindowgeometry", "--shell", window)
+    values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+    return int(values["X"]), int(values["Y"])
+
+
+class Screen:
+    """One screenshot of the whole display."""
+
+    def __init__(self):
+        data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], capture_output=True,
+                              check=True, timeout=30).stdout
+        fields = []
+        at = 0
+        while len(fields) < 4:  # magic, width, height, maximum value
+            while data[at:at + 1].isspace():
+                at += 1
+            end = at
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[at:end])
+            at = end
+        if fields[0] != b"P6" or fields[3] != b"255":
+            raise Failure("unexpected screenshot format %r" % fields)
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.pixels = data[at + 1:]
+
+    def at(self, x, y):
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            return None
+        i = 3 * (y * self.width + x)
+        return tuple(self.pixels[i:i + 3])
+
+    def find_grid(self, first_colour):
+        """Top-left corner of the palette grid: cell 0 is a square of `first_colour` inside the
+        yellow selection frame."""
+        target = bytes(first_colour)
+        start = 0
+        while True:
+            i = self.pixels.find(target, start)
+            if i < 0:
+                return None
+            start = i + 1
+            if i % 3:
+                continue
+            x, y = (i // 3) % self.width, (i // 3) // self.width
+            if (self.at(x - 1, y - 1) == YELLOW and self.at(x + 11, y + 11) == YELLOW
+                    and self.at(x + 10, y + 10) == first_colour
+                    and self.at(x + 10, y) == first_colour):
+                return (x - 1, y - 1)
+
+
+class Editor:
+    def __init__(self, binary, folder):
+        env = dict(os.environ, QT_QPA_PLATFORM="xcb")
+        # A sanitizer build reports the desktop libraries' own leaks at exit; ours still count.
+        suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+        env["LSAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"),
+                                                      "suppressions=" + suppressions]))
+        self.log = open(os.path.join(folder, "editor.log"), "w")
+        self.process = subprocess.Popen([binary], cwd=folder, env=env, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait_exit(self, timeout=15.0):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end")
+
+    def stop(self):
+        if self.running():
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(timeout=5)
+        self.log.close()
+
+
+def open_dialog(editor):
+    dialog = wait_for("the start-up dialog", lambda: find_window("Open"))
+    if not editor.running():
+        raise Failure("the program ended before asking for a sheet")
+    xdotool("windowfocus", dialog)
+    time.sleep(0.3)  # let the dialog take the focus it was given
+    return dialog
+
+
+def press_and_release(start, end):
+    xdotool("mousemove", *start)
+    xdotool("mousedown", 1)
+    steps = 6
+    for k in range(1, steps + 1):
+        xdotool("mousemove", start[0] + (end[0] - start[0]) * k // steps,
+                start[1] + (end[1] - start[1]) * k // steps)
+        time.sleep(0.02)
+    xdotool("mouseup", 1)
+
+
+def scenario_edit(binary, folder):
+    path = os.path.join(folder, "fixture sheet.bmp")
+    original = fixture_sheet()
+    with open(path, "wb") as f:
+        f.write(original)
+
+    editor = Editor(binary, folder)
+    try:
+        dialog = open_dialog(editor)
+        xdotool("type", "--delay", 20, path)
+        xdotool("key", "Return")
+        wait_for("the dialog to close", lambda: find_window("Open") != dialog)
+
+        first = tuple(reversed(fixture_entry(0)[:3]))  # red, green, blue on screen
+        grid = wait_for("the palette grid", lambda: Screen().find_grid(first))
+        on_grid = lambda p: (grid[0] + p[0], grid[1] + p[1])
+
+        # "Copy Single", then press on entry 3 and release on entry 200.
+        xdotool("mousemove", *on_grid(COPY_SINGLE_BUTTON))
+        xdotool("click", 1)
+        press_and_release(on_grid(cell_centre(3)), on_grid(cell_centre(200)))
+
+        def copied():
+            sheet = open(path, "rb").read()
+            sprite = sheet[PIXEL_OFFSET + 300 * ROW_STRIDE + 5]
+            return (len(sheet) == SHEET_SIZE and entry_of(sheet, 200) == fixture_entry(3)
+                    and sprite == (4 << 4 | 5))
+        wait_for("entry 3 copied to entry 200 and the sheet shown in row 4", copied, timeout=10)
+
+        # Entry 3 is selected, its green at level 0: drag the green thumb to the right end.
+        slider = on_grid(GREEN_SLIDER)
+        press_and_release((slider[0] + 5, slider[1] + 10), (slider[0] + 130, slider[1] + 10))
+        wanted = bytes([24, 248, 200, 3])
+        wait_for("entry 3 with green 248",
+                 lambda: entry_of(open(path, "rb").read(), 3) == wanted, timeout=10)
+
+        sheet = open(path, "rb").read()
+        changed = {i for i in range(256) if entry_of(sheet, i) != entry_of(original, i)}
+        if changed != {3, 200}:
+            raise Failure("entries changed: %s" % sorted(changed))
+        if sheet[:PALETTE_OFFSET] != original[:PALETTE_OFFSET]:
+            raise Failure("the header changed")
+
+        # File > Exit: the last item of the menu.
+        window = find_window("Palette Editor Beta")
+        x, y = window_origin(window)
+        xdotool("mousemove", x + 18, y + 8)
+        xdotool("click", 1)
+        time.sleep(0.3)
+        xdotool("key", "Up")
+        xdotool("key", "Return")
+        code = editor.wait_exit()
+        if code != 0:
+            raise Failure("exit code %d" % code)
+    finally:
+        editor.stop()
+
+
+def scenario_cancel(binary, folder):
+    editor = Editor(binary, folder)
+    try:
+        open_dialog(editor)
+        xdotool("key", "Escape")
+        code = editor.wait_exit()
+        if code != 0:
+            raise Failure("exit code %d" % code)
+    finally:
+        editor.stop()
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[2] not in ("edit", "cancel"):
+        print(__doc__, file=sys.stderr)
+        return 2
+    binary = os.path.abspath(sys.argv[1])
+    folder = tempfile.mkdtemp(prefix="palette-e2e-")
+    try:
+        {"edit": scenario_edit, "cancel": scenario_cancel}[sys.argv[2]](binary, folder)
+    except Failure as failure:
+        print("FAILED:", failure, file=sys.stderr)
+        log = os.path.join(folder, "editor.log")
+        if os.path.exists(log):
+            print("program output:\n" + open(log).read(), file=sys.stderr)
+        try:
+            shot = os.path.join(tempfile.gettempdir(), "palette-e2e-failure.png")
+            subprocess.run(["import", "-window", "root", shot], timeout=30)
+            print("screenshot:", shot, file=sys.stderr)
+        except (OSError, subprocess.SubprocessError):
+            pass
+        return 1
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    print("passed:", sys.argv[2])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

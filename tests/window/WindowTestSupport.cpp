@@ -1,0 +1,116 @@
+#include "WindowTestSupport.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QTest>
+#include <QWidget>
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+
+#include "sheet/Palette.h"
+#include "sheet/SheetLayout.h"
+
+namespace window_test {
+
+using namespace sheet;
+
+std::uint8_t fixturePixel(std::size_t row, std::size_t column) {
+  return static_cast<std::uint8_t>(((row & 7) << 4) | (column & 15));
+}
+
+void fixtureEntry(std::uint8_t index, std::uint8_t out[4]) {
+  out[0] = static_cast<std::uint8_t>(8 * paletteColumnOf(index));  // blue
+  out[1] = static_cast<std::uint8_t>(16 * paletteRowOf(index));    // green
+  out[2] = static_cast<std::uint8_t>(index < 128 ? 200 : 64);      // red
+  out[3] = index;                                                  // reserved
+}
+
+std::vector<std::uint8_t> fixtureSheet() {
+  std::vector<std::uint8_t> bytes(kSheetSize, 0);
+  std::uint8_t* p = bytes.data();
+  p[kMagicOffset] = 'B';
+  p[kMagicOffset + 1] = 'M';
+  writeLe32(p + kFileSizeOffset, static_cast<std::uint32_t>(kSheetSize));
+  writeLe32(p + kPixelDataOffsetField, static_cast<std::uint32_t>(kPixelOffset));
+  writeLe32(p + kInfoHeaderSizeOffset, kInfoHeaderSize);
+  writeLe32(p + kWidthOffset, static_cast<std::uint32_t>(kSheetWidth));
+  writeLe32(p + kHeightOffset, static_cast<std::uint32_t>(kSheetHeight));
+  writeLe16(p + kPlanesOffset, kPlanes);
+  writeLe16(p + kBitsPerPixelOffset, kBitsPerPixel);
+  writeLe32(p + kCompressionOffset, kCompressionNone);
+  writeLe32(p + kImageSizeOffset, static_cast<std::uint32_t>(kPixelBytes));
+  for (std::size_t i = 0; i < kPaletteEntries; ++i) {
+    fixtureEntry(static_cast<std::uint8_t>(i), p + entryOffset(static_cast<std::uint8_t>(i)));
+  }
+  for (std::size_t row = 0; row < kStoredRows; ++row) {
+    for (std::size_t column = 0; column < kRowStride; ++column) {
+      p[storedRowOffset(row, column)] = fixturePixel(row, column);
+    }
+  }
+  return bytes;
+}
+
+void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write fixture " + path);
+}
+
+std::vector<std::uint8_t> readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::uint8_t> entryBytes(const std::vector<std::uint8_t>& sheet, std::uint8_t index) {
+  const auto begin = sheet.begin() + static_cast<std::ptrdiff_t>(entryOffset(index));
+  return {begin, begin + static_cast<std::ptrdiff_t>(kEntrySize)};
+}
+
+ModalWatcher::ModalWatcher() {
+  timer_.setInterval(10);
+  connect(&timer_, &QTimer::timeout, this, &ModalWatcher::poll);
+  timer_.start();
+}
+
+void ModalWatcher::poll() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal == nullptr || !modal->isVisible()) return;
+  // A handler that is still running may be waiting inside a box of its own; the box it handles
+  // stays its business.
+  for (const QPointer<QWidget>& busy : handling_) {
+    if (busy == modal) return;
+  }
+  if (!handlers_.empty()) {
+    // Run from the event loop, not from this timeout: Qt does not fire a timer again while its
+    // own handler runs, and the handler may bring up a box of its own that this watcher answers.
+    auto handler = std::make_shared<Handler>(std::move(handlers_.front()));
+    handlers_.pop_front();
+    handling_.emplace_back(modal);
+    QPointer<QWidget> target(modal);
+    QMetaObject::invokeMethod(
+        this,
+        [this, handler, target] {
+          if (target) (*handler)(target);
+          handling_.erase(std::find(handling_.begin(), handling_.end(), target));
+        },
+        Qt::QueuedConnection);
+    return;
+  }
+  Closed record{modal->objectName(), {}, modal->parentWidget()};
+  if (auto* box = qobject_cast<QMessageBox*>(modal)) record.text = box->text();
+  closed_.push_back(record);
+  if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+    dialog->reject();
+  } else {
+    modal->close();
+  }
+}
+
+bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 5000); }
+
+}  // namespace window_test

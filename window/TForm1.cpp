@@ -1,0 +1,530 @@
+#include "window/TForm1.h"
+
+#include <QAction>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QFrame>
+#include <QImageReader>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <cmath>
+
+#include "window/OpenPictureDialog.h"
+#include "window/Pictures.h"
+
+#ifndef PALETTE_EDITOR_VERSION
+#define PALETTE_EDITOR_VERSION "unknown"
+#endif
+
+using editor::Channel;
+using editor::DisplayColor;
+using editor::EditMode;
+
+namespace {
+
+constexpr const char* kCaption = "Palette Editor Beta";
+constexpr const char* kErrorTitle = "Palette Editor";
+constexpr int kLevelTextRight = 94;  // the level numbers grow to the left of the sliders
+
+// The window's outer size less these gives the workspace: room for the frame and the menu bar as
+// the workspace was laid out.
+constexpr int kWorkspaceWidthMargin = 8;
+constexpr int kWorkspaceHeightMargin = 46;
+
+constexpr DisplayColor kRedSlider = 0x0000FF;
+constexpr DisplayColor kGreenSlider = 0x008000;
+constexpr DisplayColor kBlueSlider = 0xFF0000;
+
+QFrame* makePanel(QWidget* parent, const char* name, const QRect& place) {
+  auto* panel = new QFrame(parent);
+  panel->setObjectName(name);
+  panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  panel->setLineWidth(1);
+  // Set, not inherited: the workspace underneath has a darker role of its own.
+  panel->setBackgroundRole(QPalette::Window);
+  panel->setAutoFillBackground(true);
+  panel->setGeometry(place);
+  return panel;
+}
+
+QLabel* makeTitle(QWidget* parent, const char* name, const QString& text, const QRect& place) {
+  auto* title = new QLabel(text, parent);
+  title->setObjectName(name);
+  title->setAlignment(Qt::AlignCenter);
+  title->setAutoFillBackground(true);
+  title->setBackgroundRole(QPalette::Highlight);
+  title->setForegroundRole(QPalette::HighlightedText);
+  // Moves reach the title without a press too, as its move handlers expect.
+  title->setMouseTracking(true);
+  title->setGeometry(place);
+  return title;
+}
+
+QLabel* makeImage(QWidget* parent, const char* name, const QRect& place) {
+  auto* image = new QLabel(parent);
+  image->setObjectName(name);
+  image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  image->setScaledContents(false);
+  image->setGeometry(place);
+  return image;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text,
+                        const QRect& place) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(name);
+  button->setGeometry(place);
+  return button;
+}
+
+QSlider* makeSlider(QWidget* parent, const char* name, const QRect& place) {
+  auto* slider = new QSlider(Qt::Horizontal, parent);
+  slider->setObjectName(name);
+  slider->setRange(0, 31);
+  slider->setValue(0);
+  slider->setSingleStep(1);
+  slider->setPageStep(2);
+  slider->setTickPosition(QSlider::NoTicks);
+  slider->setFocusPolicy(Qt::ClickFocus);  // reached by the mouse, skipped by Tab
+  slider->setGeometry(place);
+  return slider;
+}
+
+QLabel* makeLevelText(QWidget* parent, const char* name, const QRect& place) {
+  auto* label = new QLabel(QStringLiteral("0"), parent);
+  label->setObjectName(name);
+  label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  label->setGeometry(place);
+  return label;
+}
+
+void setBackground(QWidget* widget, DisplayColor color) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, QColor::fromRgb(window::toRgb(color)));
+  widget->setPalette(palette);
+  widget->setBackgroundRole(QPalette::Window);
+  widget->setAutoFillBackground(true);
+}
+
+QAction* addItem(QMenu* menu, const char* name, const QString& caption) {
+  QAction* item = menu->addAction(caption);
+  item->setObjectName(name);
+  return item;
+}
+
+QMenu* addMenu(QMenuBar* bar, const char* name, const QString& caption) {
+  QMenu* menu = bar->addMenu(caption);
+  menu->setObjectName(name);
+  return menu;
+}
+
+int pixelOf(qreal coordinate) { return static_cast<int>(std::floor(coordinate)); }
+
+std::string toLocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+QString fromLocalPath(const std::string& path) { return QFile::decodeName(path.c_str()); }
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+  setObjectName("Form1");
+  setWindowTitle(kCaption);
+  // The family the layout was made with; where it is missing Qt picks the nearest sans serif.
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(11);
+  setFont(font);
+  QPalette face = palette();
+  face.setColor(QPalette::Window, face.color(QPalette::Button));
+  setPalette(face);
+  move(202, 124);
+  resize(834, 587);
+
+  createMenu();
+  createControls();
+
+  editor_.FormCreate();
+  FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::createControls() {
+  auto* client = new QWidget(this);
+  client->setObjectName("client");
+  setCentralWidget(client);
+
+  Panel4 = makePanel(client, "Panel4", {0, 0, 825, 537});
+  Panel4->setBackgroundRole(QPalette::Dark);
+
+  Panel1 = makePanel(Panel4, "Panel1", {2, 2, 261, 508});
+  Label1 = makeTitle(Panel1, "Label1", "Spritesheet", {2, 2, 256, 16});
+  Image1 = makeImage(Panel1, "Image1", {2, 18, 256, 488});
+
+  Panel2 = makePanel(Panel4, "Panel2", {264, 2, 198, 503});
+  Label2 = makeTitle(Panel2, "Label2", "Palette", {2, 2, 193, 16});
+  Image2 = makeImage(Panel2, "Image2", {2, 18, 193, 193});
+  Image2->setCursor(Qt::PointingHandCursor);
+  Button1 = makeButton(Panel2, "Button1", "Color Edit", {2, 212, 71, 21});
+  Button2 = makeButton(Panel2, "Button2", "Copy Single", {2, 233, 71, 21});
+  Button4 = makeButton(Panel2, "Button4", "Copy Row", {2, 254, 71, 21});
+  Button10 = makeButton(Panel2, "Button10", "Null palette", {2, 280, 71, 21});
+  showMode(EditMode::None);
+  TrackBar1 = makeSlider(Panel2, "TrackBar1", {96, 212, 100, 20});
+  TrackBar2 = makeSlider(Panel2, "TrackBar2", {96, 232, 100, 20});
+  TrackBar3 = makeSlider(Panel2, "TrackBar3", {96, 252, 100, 20});
+  Label6 = makeLevelText(Panel2, "Label6", {88, 215, 6, 13});
+  Label7 = makeLevelText(Panel2, "Label7", {88, 235, 6, 13});
+  Label8 = makeLevelText(Panel2, "Label8", {88, 255, 6, 13});
+  Image4 = makeImage(Panel2, "Image4", {162, 274, 32, 32});
+  Image5 = makeImage(Panel2, "Image5", {88, 272, 13, 13});
+  Image3 = makeImage(Panel2, "Image3", {2, 308, 192, 192});
+  Image3->setCursor(Qt::CrossCursor);
+  Image3->setMouseTracking(true);
+  pickerPicture_ = window::newPickerPicture();
+  Image3->setPixmap(QPixmap::fromImage(pickerPicture_));
+
+  Panel3 = makePanel(Panel4, "Panel3", {648, 242, 132, 250});
+  Label3 = makeTitle(Panel3, "Label3", "History", {2, 2, 128, 16});
+  ListBox1 = new QListWidget(Panel3);
+  ListBox1->setObjectName("ListBox1");
+  ListBox1->setGeometry(2, 18, 128, 212);
+  for (int i = 0; i < 16; ++i) ListBox1->addItem(QStringLiteral("History"));
+  Button3 = makeButton(Panel3, "Button3", "Revert", {2, 232, 129, 17});
+  Panel3->hide();
+
+  Panel5 = makePanel(Panel4, "Panel5", {496, 16, 137, 177});
+  Label4 = makeTitle(Panel5, "Label4", "Zoom", {2, 2, 133, 16});
+  Panel5->hide();
+  Panel6 = makePanel(Panel4, "Panel6", {648, 16, 137, 177});
+  Label5 = makeTitle(Panel6, "Label5", "Scripts", {2, 2, 133, 16});
+  Panel6->hide();
+
+  Custom = makeButton(Panel4, "Custom", "Custom demo sprite", {464, 264, 153, 25});
+  Custom->hide();
+  standard = makeButton(Panel4, "standard", "Create default demo sprites", {464, 320, 153, 25});
+  standard->hide();
+
+  connect(Button1, &QPushButton::clicked, this, [this] { editor_.Button1Click(); });
+  connect(Button2, &QPushButton::clicked, this, [this] { editor_.Button2Click(); });
+  connect(Button4, &QPushButton::clicked, this, [this] { editor_.Button4Click(); });
+  connect(Button10, &QPushButton::clicked, this, [this] { editor_.Button10Click(); });
+  connect(Custom, &QPushButton::clicked, this,
+          [this] { editor_.runCommand([this] { demo_.CustomClick(editor_.startDirectory()); }); });
+  connect(standard, &QPushButton::clicked, this, [this] {
+    editor_.runCommand([this] { demo_.standardClick(editor_.startDirectory()); });
+  });
+
+  // A slider reports every action the user takes on it, thumb drags included. When
+  // actionTriggered arrives, sliderPosition() already holds the position the action leads to,
+  // while value() still holds the old one.
+  connect(TrackBar1, &QSlider::actionTriggered, this,
+          [this](int) { editor_.TrackBar1Change(TrackBar1->sliderPosition()); });
+  connect(TrackBar2, &QSlider::actionTriggered, this,
+          [this](int) { editor_.TrackBar2Change(TrackBar2->sliderPosition()); });
+  connect(TrackBar3, &QSlider::actionTriggered, this,
+          [this](int) { editor_.TrackBar3Change(TrackBar3->sliderPosition()); });
+
+  for (QWidget* watched :
+       {static_cast<QWidget*>(Image2), static_cast<QWidget*>(Image3), static_cast<QWidget*>(Label1),
+        static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label4),
+        static_cast<QWidget*>(Label5)}) {
+    watched->installEventFilter(this);
+  }
+}
+
+void TForm1::createMenu() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName("MainMenu1");
+
+  File1 = addMenu(bar, "File1", "File");
+  Open1 = addItem(File1, "Open1", "Open");
+  Open1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  Save = addItem(File1, "Save", "Save");
+  Save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  Save->setEnabled(false);
+  Exit1 = addItem(File1, "Exit1", "Exit");
+
+  Edit1 = addMenu(bar, "Edit1", "Edit");
+  Converttonewlurvan1 = addItem(Edit1, "Converttonewlurvan1", "Convert to new lurvan");
+  Reverttooldlurvan1 = addItem(Edit1, "Reverttooldlurvan1", "Revert to old lurvan");
+
+  Settings1 = addMenu(bar, "Settings1", "Settings");
+  Oldlurvanportraitmode1 = addItem(Settings1, "Oldlurvanportraitmode1", "Old lurvan portrait mode");
+  Oldlurvanportraitmode1->setCheckable(true);
+
+  Windows1 = addMenu(bar, "Windows1", "Windows");
+  Spritesheet1 = addItem(Windows1, "Spritesheet1", "Spritesheet");
+  Palette9 = addItem(Windows1, "Palette9", "Palette");
+  History1 = addItem(Windows1, "History1", "History");
+  Zoom1 = addItem(Windows1, "Zoom1", "Zoom");
+  Scripts1 = addItem(Windows1, "Scripts1", "Scripts");
+  for (QAction* item : {Spritesheet1, Palette9, History1, Zoom1, Scripts1}) {
+    item->setCheckable(true);
+  }
+  History1->setEnabled(false);
+  Zoom1->setEnabled(false);
+  Scripts1->setEnabled(false);
+
+  About1 = bar->addAction("About");
+  About1->setObjectName("About1");
+
+  connect(Open1, &QAction::triggered, this, [this] { editor_.Open1Click(); });
+  connect(Exit1, &QAction::triggered, this, [this] { editor_.Exit1Click(); });
+  connect(Converttonewlurvan1, &QAction::triggered, this,
+          [this] { editor_.Converttonewlurvan1Click(); });
+  connect(Reverttooldlurvan1, &QAction::triggered, this,
+          [this] { editor_.Reverttooldlurvan1Click(); });
+  connect(Oldlurvanportraitmode1, &QAction::triggered, this, [this] {
+    editor_.Oldlurvanportraitmode1Click();
+    Oldlurvanportraitmode1->setChecked(editor_.oldPortraitMode());
+  });
+  connect(Spritesheet1, &QAction::triggered, this, [this] { Spritesheet1Click(); });
+  connect(Palette9, &QAction::triggered, this, [this] { Palette9Click(); });
+  connect(History1, &QAction::triggered, this, [this] { History1Click(); });
+  connect(About1, &QAction::triggered, this, [this] { About1Click(); });
+}
+
+void TForm1::FormCreate() {
+  Spritesheet1->setChecked(!Panel1->isHidden());
+  Palette9->setChecked(!Panel2->isHidden());
+  Zoom1->setChecked(!Panel5->isHidden());
+  History1->setChecked(!Panel3->isHidden());
+  Scripts1->setChecked(!Panel6->isHidden());
+  Oldlurvanportraitmode1->setChecked(editor_.oldPortraitMode());
+
+  setBackground(TrackBar1, kRedSlider);
+  setBackground(TrackBar2, kGreenSlider);
+  setBackground(TrackBar3, kBlueSlider);
+
+  swatchPicture_ = window::newSwatchPicture();
+  Image4->setPixmap(QPixmap::fromImage(swatchPicture_));
+}
+
+bool TForm1::event(QEvent* event) {
+  // The start-up request belongs to the first activation only: Qt activates the window again
+  // whenever it gets the focus back, from our own dialogs too. The request runs from the event
+  // loop, not inside this handler, because it opens a modal dialog.
+  if (event->type() == QEvent::WindowActivate && !activated_) {
+    activated_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { editor_.FormActivate(); }, Qt::QueuedConnection);
+  }
+  return QMainWindow::event(event);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // A spontaneous show is the desktop restoring the window, not the program showing it.
+  if (!event->spontaneous()) editor_.FormShow();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  FormResize();
+}
+
+void TForm1::FormResize() {
+  // The outer size, as the desktop reports it: with a window manager the frame is included, on a
+  // bare X server or offscreen there is none and the outer size is the window's own.
+  const QSize outer = frameGeometry().size();
+  Panel4->resize(outer.width() - kWorkspaceWidthMargin, outer.height() - kWorkspaceHeightMargin);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  // A double click arrives in place of the second press.
+  const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+  const bool move = type == QEvent::MouseMove;
+  const bool release = type == QEvent::MouseButtonRelease;
+  if (!press && !move && !release) return QMainWindow::eventFilter(watched, event);
+
+  const auto* mouse = static_cast<QMouseEvent*>(event);
+  const int x = pixelOf(mouse->position().x());
+  const int y = pixelOf(mouse->position().y());
+
+  if (watched == Image2) {
+    if (press) editor_.Image2MouseDown(x, y);
+    if (release) editor_.Image2MouseUp(x, y);
+  } else if (watched == Image3) {
+    if (press) editor_.Image3MouseDown(x, y);
+    if (move) editor_.Image3MouseMove(x, y);
+    if (release) editor_.Image3MouseUp(x, y);
+  } else if (watched == Label1 || watched == Label4 || watched == Label5) {
+    if (press) Label1MouseDown(x, y);
+    if (move) Label1MouseMove(x, y);
+    if (release) Label1MouseUp();
+  } else if (watched == Label2) {
+    if (press) Label2MouseDown(x, y);
+    if (move) Label2MouseMove(x, y);
+    if (release) Label2MouseUp();
+  } else if (watched == Label3) {
+    if (press) Label3MouseDown(x, y);
+    if (move) Label3MouseMove(x, y);
+    if (release) Label3MouseUp();
+  } else {
+    return QMainWindow::eventFilter(watched, event);
+  }
+  return true;
+}
+
+void TForm1::Spritesheet1Click() { toggleWindow(Spritesheet1, Panel1); }
+void TForm1::Palette9Click() { toggleWindow(Palette9, Panel2); }
+void TForm1::History1Click() { toggleWindow(History1, Panel3); }
+
+void TForm1::toggleWindow(QAction* item, QFrame* panel) {
+  item->setChecked(panel->isHidden());
+  panel->setVisible(panel->isHidden());
+}
+
+void TForm1::About1Click() {
+  QMessageBox::about(this, QStringLiteral("About Palette Editor"),
+                     QStringLiteral("<p><b>%1</b><br>Version %2</p>"
+                                    "<p>Edits the palettes of a game's sprite sheets: every change "
+                                    "goes straight into the sheet file.</p>")
+                         .arg(kCaption, PALETTE_EDITOR_VERSION));
+}
+
+void TForm1::Label1MouseDown(int x, int y) { grabPanel("spritesheet", Panel1, x, y); }
+void TForm1::Label1MouseMove(int x, int y) { dragPanel("spritesheet", Panel1, x, y); }
+void TForm1::Label1MouseUp() { dragging_ = false; }
+void TForm1::Label2MouseDown(int x, int y) { grabPanel("palette", Panel2, x, y); }
+void TForm1::Label2MouseMove(int x, int y) { dragPanel("palette", Panel2, x, y); }
+void TForm1::Label2MouseUp() { dragging_ = false; }
+void TForm1::Label3MouseDown(int x, int y) { grabPanel("history", Panel3, x, y); }
+void TForm1::Label3MouseMove(int x, int y) { dragPanel("history", Panel3, x, y); }
+void TForm1::Label3MouseUp() { dragging_ = false; }
+
+void TForm1::grabPanel(const char* key, QFrame* panel, int x, int y) {
+  dragging_ = true;
+  panelKey_ = key;
+  grabX_ = x;
+  grabY_ = y;
+  panel->raise();
+}
+
+void TForm1::dragPanel(const char* key, QFrame* panel, int x, int y) {
+  if (!dragging_ || panelKey_ != key) return;
+  // The title moves with its panel, so the next move is again relative to the grabbed point.
+  panel->move(panel->x() + x - grabX_, panel->y() + y - grabY_);
+}
+
+QSlider* TForm1::slider(Channel channel) const {
+  switch (channel) {
+    case Channel::Red:
+      return TrackBar1;
+    case Channel::Green:
+      return TrackBar2;
+    case Channel::Blue:
+      return TrackBar3;
+  }
+  return TrackBar1;
+}
+
+QLabel* TForm1::levelLabel(Channel channel) const {
+  switch (channel) {
+    case Channel::Red:
+      return Label6;
+    case Channel::Green:
+      return Label7;
+    case Channel::Blue:
+      return Label8;
+  }
+  return Label6;
+}
+
+QImage& TForm1::grid() {
+  if (gridPicture_.isNull()) {
+    gridPicture_ = window::newGridPicture();
+    Image2->setPixmap(QPixmap::fromImage(gridPicture_));
+  }
+  return gridPicture_;
+}
+
+std::optional<std::string> TForm1::askOpenFile(const std::string& initialDirectory) {
+  if (openFileChooser_) return openFileChooser_(initialDirectory);
+
+  window::OpenPictureDialog dialog(this, fromLocalPath(initialDirectory));
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return std::nullopt;
+  const QFileInfo file(chosen.first());
+  // The next request starts where this one ended.
+  QDir::setCurrent(file.absolutePath());
+  return toLocalPath(file.absoluteFilePath());
+}
+
+void TForm1::loadSheetPicture(const std::string& path) {
+  // Read through QImageReader rather than QPixmap::load, whose cache could hand back the picture
+  // of a file that has just been rewritten.
+  QImageReader reader(fromLocalPath(path));
+  const QImage picture = reader.read();
+  if (picture.isNull()) throw editor::PictureError("Cannot load " + path + " as a picture");
+  Image1->setPixmap(QPixmap::fromImage(picture));
+}
+
+void TForm1::drawGrid(const editor::ColorTable& colors) {
+  window::paintGrid(grid(), colors);
+  Image2->setPixmap(QPixmap::fromImage(gridPicture_));
+}
+
+void TForm1::drawHighlight(std::uint8_t previous, std::uint8_t current) {
+  window::paintCellFrame(grid(), previous, window::kEraseColor);
+  window::paintCellFrame(grid(), current, window::kFrameColor);
+  Image2->setPixmap(QPixmap::fromImage(gridPicture_));
+}
+
+void TForm1::drawSwatch(DisplayColor color) {
+  window::paintSwatch(swatchPicture_, color);
+  Image4->setPixmap(QPixmap::fromImage(swatchPicture_));
+}
+
+DisplayColor TForm1::readGridPixel(int x, int y) { return window::pixelAt(grid(), x, y); }
+
+DisplayColor TForm1::readPickerPixel(int x, int y) { return window::pixelAt(pickerPicture_, x, y); }
+
+void TForm1::showSliderLevel(Channel channel, int level) {
+  QSlider* bar = slider(channel);
+  const QSignalBlocker quiet(bar);
+  bar->setValue(level);
+}
+
+void TForm1::showLevelText(Channel channel, const std::string& text) {
+  QLabel* label = levelLabel(channel);
+  const QString shown = QString::fromStdString(text);
+  label->setText(shown);
+  const int width = label->fontMetrics().horizontalAdvance(shown);
+  label->setGeometry(kLevelTextRight - width, label->y(), width, label->height());
+}
+
+void TForm1::showMode(EditMode mode) {
+  const auto mark = [this](QPushButton* button, bool active) {
+    QFont style = font();
+    style.setBold(active);
+    button->setFont(style);
+  };
+  mark(Button1, mode == EditMode::None);
+  mark(Button2, mode == EditMode::Single);
+  mark(Button4, mode == EditMode::Row);
+}
+
+void TForm1::closeWindow() { close(); }
+
+void TForm1::showError(const std::string& text) {
+  QMessageBox box(QMessageBox::Critical, kErrorTitle, QString::fromStdString(text), QMessageBox::Ok,
+                  this);
+  box.setObjectName("ErrorBox");
+  box.exec();
+}

@@ -1,0 +1,160 @@
+#pragma once
+
+#include <QImage>
+#include <QMainWindow>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "demo/DemoSprites.h"
+#include "editor/PaletteEditor.h"
+#include "editor/WindowHost.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QSlider;
+
+// The program's one window. It lays out the sheet view and the palette tools on a dark workspace,
+// carries the main menu, moves and hides the panels, and hands every editing event to its
+// PaletteEditor, which drives it back through WindowHost. Controls carry their names as Qt object
+// names too, so they can be looked up with findChild.
+class TForm1 : public QMainWindow, public editor::WindowHost {
+  Q_OBJECT
+
+ public:
+  // Chooses the file for askOpenFile in place of the dialog; given the initial directory, returns
+  // the path or nothing for a cancel. For tests that cannot answer a modal dialog; empty means the
+  // real dialog.
+  using OpenFileChooser = std::function<std::optional<std::string>(const std::string&)>;
+
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  editor::PaletteEditor& editor() { return editor_; }
+  void setOpenFileChooser(OpenFileChooser chooser) { openFileChooser_ = std::move(chooser); }
+
+  // The pictures as drawn so far.
+  const QImage& gridPicture() const { return gridPicture_; }
+  const QImage& swatchPicture() const { return swatchPicture_; }
+  const QImage& pickerPicture() const { return pickerPicture_; }
+
+  // WindowHost.
+  std::optional<std::string> askOpenFile(const std::string& initialDirectory) override;
+  void loadSheetPicture(const std::string& path) override;
+  void drawGrid(const editor::ColorTable& colors) override;
+  void drawHighlight(std::uint8_t previous, std::uint8_t current) override;
+  void drawSwatch(editor::DisplayColor color) override;
+  editor::DisplayColor readGridPixel(int x, int y) override;
+  void showSliderLevel(editor::Channel channel, int level) override;
+  void showLevelText(editor::Channel channel, const std::string& text) override;
+  editor::DisplayColor readPickerPixel(int x, int y) override;
+  void showMode(editor::EditMode mode) override;
+  void closeWindow() override;
+  void showError(const std::string& text) override;
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void createControls();
+  void createMenu();
+  void FormCreate();
+  void FormResize();
+
+  void Spritesheet1Click();
+  void Palette9Click();
+  void History1Click();
+  void About1Click();
+  void toggleWindow(QAction* item, QFrame* panel);
+
+  // Panel titles: a press grabs the panel, moves drag it, the release lets go.
+  void Label1MouseDown(int x, int y);
+  void Label1MouseMove(int x, int y);
+  void Label1MouseUp();
+  void Label2MouseDown(int x, int y);
+  void Label2MouseMove(int x, int y);
+  void Label2MouseUp();
+  void Label3MouseDown(int x, int y);
+  void Label3MouseMove(int x, int y);
+  void Label3MouseUp();
+  void grabPanel(const char* key, QFrame* panel, int x, int y);
+  void dragPanel(const char* key, QFrame* panel, int x, int y);
+
+  QSlider* slider(editor::Channel channel) const;
+  QLabel* levelLabel(editor::Channel channel) const;
+  // The grid picture, made white at its first use.
+  QImage& grid();
+
+  editor::PaletteEditor editor_{*this};
+  demo::DemoSprites demo_{editor_.buffer(), editor_.newSheetBuffer()};
+  OpenFileChooser openFileChooser_;
+  bool activated_ = false;
+
+  // Panel drag state.
+  bool dragging_ = false;
+  std::string panelKey_;
+  int grabX_ = 0;
+  int grabY_ = 0;
+
+  // Persistent pictures; each label shows its picture as last drawn.
+  QImage gridPicture_;
+  QImage swatchPicture_;
+  QImage pickerPicture_;
+
+  // Controls.
+  QFrame* Panel4 = nullptr;
+  QFrame* Panel1 = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Image1 = nullptr;
+  QFrame* Panel2 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Image2 = nullptr;
+  QPushButton* Button1 = nullptr;
+  QPushButton* Button2 = nullptr;
+  QPushButton* Button4 = nullptr;
+  QPushButton* Button10 = nullptr;
+  QSlider* TrackBar1 = nullptr;
+  QSlider* TrackBar2 = nullptr;
+  QSlider* TrackBar3 = nullptr;
+  QLabel* Label6 = nullptr;
+  QLabel* Label7 = nullptr;
+  QLabel* Label8 = nullptr;
+  QLabel* Image4 = nullptr;
+  QLabel* Image5 = nullptr;
+  QLabel* Image3 = nullptr;
+  QFrame* Panel3 = nullptr;
+  QLabel* Label3 = nullptr;
+  QListWidget* ListBox1 = nullptr;
+  QPushButton* Button3 = nullptr;
+  QFrame* Panel5 = nullptr;
+  QLabel* Label4 = nullptr;
+  QFrame* Panel6 = nullptr;
+  QLabel* Label5 = nullptr;
+  QPushButton* Custom = nullptr;
+  QPushButton* standard = nullptr;
+
+  // Main menu.
+  QMenu* File1 = nullptr;
+  QAction* Open1 = nullptr;
+  QAction* Save = nullptr;
+  QAction* Exit1 = nullptr;
+  QMenu* Edit1 = nullptr;
+  QAction* Converttonewlurvan1 = nullptr;
+  QAction* Reverttooldlurvan1 = nullptr;
+  QMenu* Settings1 = nullptr;
+  QAction* Oldlurvanportraitmode1 = nullptr;
+  QMenu* Windows1 = nullptr;
+  QAction* Spritesheet1 = nullptr;
+  QAction* Palette9 = nullptr;
+  QAction* History1 = nullptr;
+  QAction* Zoom1 = nullptr;
+  QAction* Scripts1 = nullptr;
+  QAction* About1 = nullptr;
+};
