@@ -48,6 +48,14 @@ void hueColor(double hue, double& r, double& g, double& b) {
   }
 }
 
+// Fills [x0, x1) x [y0, y1), which lies inside the picture.
+void fillRuns(uchar* bits, qsizetype stride, int x0, int y0, int x1, int y1, QRgb rgb) {
+  for (int y = y0; y < y1; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+    std::fill(line + x0, line + x1, rgb);
+  }
+}
+
 int toByte(double v) { return std::clamp(static_cast<int>(std::lround(v * 255.0)), 0, 255); }
 
 }  // namespace
@@ -58,20 +66,31 @@ void fillBox(QImage& picture, int x0, int y0, int x1, int y1, DisplayColor color
   x1 = std::min(x1, picture.width());
   y1 = std::min(y1, picture.height());
   if (x0 >= x1 || y0 >= y1) return;
-  const QRgb rgb = toRgb(color);
-  for (int y = y0; y < y1; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-    std::fill(line + x0, line + x1, rgb);
-  }
+  fillRuns(picture.bits(), picture.bytesPerLine(), x0, y0, x1, y1, toRgb(color));
 }
 
-void paintGrid(QImage& grid, const sheet::ColorTable& colors) {
+QRect paintGrid(QImage& grid, const sheet::ColorTable& colors) {
+  // Nothing else draws inside the squares, so a square whose first pixel already has its colour
+  // shows it whole. Most redraws follow an edit of one entry and repaint just that square.
+  const QImage& shown = grid;
+  QRect painted;
+  uchar* bits = nullptr;
+  qsizetype stride = 0;
   for (std::size_t i = 0; i < colors.size(); ++i) {
     const auto index = static_cast<std::uint8_t>(i);
     const int x = cellOrigin(sheet::paletteColumnOf(index)) + kSquareInset;
     const int y = cellOrigin(sheet::paletteRowOf(index)) + kSquareInset;
-    fillBox(grid, x, y, x + kSquareSize, y + kSquareSize, colors[i]);
+    const QRgb rgb = toRgb(colors[i]);
+    if (reinterpret_cast<const QRgb*>(shown.constScanLine(y))[x] == rgb) continue;
+    if (bits == nullptr) {
+      // One write access for all squares: each bits() or scanLine() call is a detach check.
+      bits = grid.bits();
+      stride = grid.bytesPerLine();
+    }
+    fillRuns(bits, stride, x, y, x + kSquareSize, y + kSquareSize, rgb);
+    painted |= QRect(x, y, kSquareSize, kSquareSize);
   }
+  return painted;
 }
 
 void paintCellFrame(QImage& grid, std::uint8_t index, DisplayColor color) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <cstdint>
 
 #include "sheet/Palette.h"
@@ -36,7 +37,8 @@ void fillBox(QImage& picture, int x0, int y0, int x1, int y1, DisplayColor color
 
 // The 256 entry squares. Each square covers its cell but the frame lines, the look a 6-pixel pen
 // gives a rectangle from (x0 + 4, y0 + 4) to (x0 + 10, y0 + 10).
-void paintGrid(QImage& grid, const sheet::ColorTable& colors);
+// Returns the part of the picture that changed.
+QRect paintGrid(QImage& grid, const sheet::ColorTable& colors);
 
 // The one-pixel outline of the 13 x 13 square at the cell of `index`, shared with its neighbours.
 void paintCellFrame(QImage& grid, std::uint8_t index, DisplayColor color);

@@ -21,8 +21,11 @@
 #include <QSlider>
 #include <cmath>
 
+#include "sheet/SheetError.h"
 #include "window/OpenPictureDialog.h"
+#include "window/PictureView.h"
 #include "window/Pictures.h"
+#include "window/SheetPicture.h"
 
 #ifndef PALETTE_EDITOR_VERSION
 #define PALETTE_EDITOR_VERSION "unknown"
@@ -72,11 +75,9 @@ QLabel* makeTitle(QWidget* parent, const char* name, const QString& text, const 
   return title;
 }
 
-QLabel* makeImage(QWidget* parent, const char* name, const QRect& place) {
-  auto* image = new QLabel(parent);
+window::PictureView* makeImage(QWidget* parent, const char* name, const QRect& place) {
+  auto* image = new window::PictureView(parent);
   image->setObjectName(name);
-  image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  image->setScaledContents(false);
   image->setGeometry(place);
   return image;
 }
@@ -193,8 +194,7 @@ void TForm1::createControls() {
   Image3 = makeImage(Panel2, "Image3", {2, 308, 192, 192});
   Image3->setCursor(Qt::CrossCursor);
   Image3->setMouseTracking(true);
-  pickerPicture_ = window::newPickerPicture();
-  Image3->setPixmap(QPixmap::fromImage(pickerPicture_));
+  Image3->setPicture(window::newPickerPicture());
 
   Panel3 = makePanel(Panel4, "Panel3", {648, 242, 132, 250});
   Label3 = makeTitle(Panel3, "Label3", "History", {2, 2, 128, 16});
@@ -309,8 +309,7 @@ void TForm1::FormCreate() {
   setBackground(TrackBar2, kGreenSlider);
   setBackground(TrackBar3, kBlueSlider);
 
-  swatchPicture_ = window::newSwatchPicture();
-  Image4->setPixmap(QPixmap::fromImage(swatchPicture_));
+  Image4->setPicture(window::newSwatchPicture());
 }
 
 bool TForm1::event(QEvent* event) {
@@ -446,12 +445,13 @@ QLabel* TForm1::levelLabel(Channel channel) const {
 }
 
 QImage& TForm1::grid() {
-  if (gridPicture_.isNull()) {
-    gridPicture_ = window::newGridPicture();
-    Image2->setPixmap(QPixmap::fromImage(gridPicture_));
-  }
-  return gridPicture_;
+  if (Image2->picture().isNull()) Image2->setPicture(window::newGridPicture());
+  return Image2->picture();
 }
+
+const QImage& TForm1::gridPicture() const { return Image2->picture(); }
+const QImage& TForm1::swatchPicture() const { return Image4->picture(); }
+const QImage& TForm1::pickerPicture() const { return Image3->picture(); }
 
 std::optional<std::string> TForm1::askOpenFile(const std::string& initialDirectory) {
   if (openFileChooser_) return openFileChooser_(initialDirectory);
@@ -467,33 +467,42 @@ std::optional<std::string> TForm1::askOpenFile(const std::string& initialDirecto
 }
 
 void TForm1::loadSheetPicture(const std::string& path) {
-  // Read through QImageReader rather than QPixmap::load, whose cache could hand back the picture
-  // of a file that has just been rewritten.
+  // The view is reloaded after every edit, so a sheet is decoded here directly from its bytes;
+  // any other picture goes through Qt's readers. Both read the file anew: the view shows what is
+  // on disk now.
+  try {
+    pictureFile_.readWhole(path);
+    sheetPicture_.decode(pictureBuffer_, Image1->picture());
+    Image1->shown();
+    return;
+  } catch (const sheet::NotASheetError&) {
+  }
   QImageReader reader(fromLocalPath(path));
   const QImage picture = reader.read();
   if (picture.isNull()) throw editor::PictureError("Cannot load " + path + " as a picture");
-  Image1->setPixmap(QPixmap::fromImage(picture));
+  Image1->setPicture(picture.convertToFormat(QImage::Format_RGB32));
 }
 
 void TForm1::drawGrid(const editor::ColorTable& colors) {
-  window::paintGrid(grid(), colors);
-  Image2->setPixmap(QPixmap::fromImage(gridPicture_));
+  Image2->shown(window::paintGrid(grid(), colors));
 }
 
 void TForm1::drawHighlight(std::uint8_t previous, std::uint8_t current) {
   window::paintCellFrame(grid(), previous, window::kEraseColor);
   window::paintCellFrame(grid(), current, window::kFrameColor);
-  Image2->setPixmap(QPixmap::fromImage(gridPicture_));
+  Image2->shown();
 }
 
 void TForm1::drawSwatch(DisplayColor color) {
-  window::paintSwatch(swatchPicture_, color);
-  Image4->setPixmap(QPixmap::fromImage(swatchPicture_));
+  window::paintSwatch(Image4->picture(), color);
+  Image4->shown();
 }
 
 DisplayColor TForm1::readGridPixel(int x, int y) { return window::pixelAt(grid(), x, y); }
 
-DisplayColor TForm1::readPickerPixel(int x, int y) { return window::pixelAt(pickerPicture_, x, y); }
+DisplayColor TForm1::readPickerPixel(int x, int y) {
+  return window::pixelAt(Image3->picture(), x, y);
+}
 
 void TForm1::showSliderLevel(Channel channel, int level) {
   QSlider* bar = slider(channel);

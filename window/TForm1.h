@@ -9,6 +9,8 @@
 #include "demo/DemoSprites.h"
 #include "editor/PaletteEditor.h"
 #include "editor/WindowHost.h"
+#include "sheet/SheetFile.h"
+#include "window/SheetPicture.h"
 
 class QAction;
 class QFrame;
@@ -17,6 +19,10 @@ class QListWidget;
 class QMenu;
 class QPushButton;
 class QSlider;
+
+namespace window {
+class PictureView;
+}
 
 // The program's one window. It lays out the sheet view and the palette tools on a dark workspace,
 // carries the main menu, moves and hides the panels, and hands every editing event to its
@@ -38,9 +44,9 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   void setOpenFileChooser(OpenFileChooser chooser) { openFileChooser_ = std::move(chooser); }
 
   // The pictures as drawn so far.
-  const QImage& gridPicture() const { return gridPicture_; }
-  const QImage& swatchPicture() const { return swatchPicture_; }
-  const QImage& pickerPicture() const { return pickerPicture_; }
+  const QImage& gridPicture() const;
+  const QImage& swatchPicture() const;
+  const QImage& pickerPicture() const;
 
   // WindowHost.
   std::optional<std::string> askOpenFile(const std::string& initialDirectory) override;
@@ -103,19 +109,19 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   int grabX_ = 0;
   int grabY_ = 0;
 
-  // Persistent pictures; each label shows its picture as last drawn.
-  QImage gridPicture_;
-  QImage swatchPicture_;
-  QImage pickerPicture_;
+  // The sheet view's own read of the file.
+  sheet::SheetBuffer pictureBuffer_;
+  sheet::SheetFile pictureFile_{pictureBuffer_};
+  window::SheetPicture sheetPicture_;
 
   // Controls.
   QFrame* Panel4 = nullptr;
   QFrame* Panel1 = nullptr;
   QLabel* Label1 = nullptr;
-  QLabel* Image1 = nullptr;
+  window::PictureView* Image1 = nullptr;
   QFrame* Panel2 = nullptr;
   QLabel* Label2 = nullptr;
-  QLabel* Image2 = nullptr;
+  window::PictureView* Image2 = nullptr;
   QPushButton* Button1 = nullptr;
   QPushButton* Button2 = nullptr;
   QPushButton* Button4 = nullptr;
@@ -126,9 +132,9 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   QLabel* Label6 = nullptr;
   QLabel* Label7 = nullptr;
   QLabel* Label8 = nullptr;
-  QLabel* Image4 = nullptr;
-  QLabel* Image5 = nullptr;
-  QLabel* Image3 = nullptr;
+  window::PictureView* Image4 = nullptr;
+  window::PictureView* Image5 = nullptr;
+  window::PictureView* Image3 = nullptr;
   QFrame* Panel3 = nullptr;
   QLabel* Label3 = nullptr;
   QListWidget* ListBox1 = nullptr;

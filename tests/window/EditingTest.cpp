@@ -22,6 +22,7 @@
 #include "sheet/Palette.h"
 #include "sheet/SheetLayout.h"
 #include "window/OpenPictureDialog.h"
+#include "window/PictureView.h"
 #include "window/Pictures.h"
 
 namespace window_test {
@@ -213,12 +214,12 @@ TEST_F(StartupTest, SheetViewRefusesAFileThatIsNoPicture) {
 }
 
 TEST_F(StartupTest, SheetViewShowsTheFileAtFullSize) {
-  const QPixmap shown = control<QLabel>("Image1")->pixmap();
+  const QImage& shown = control<window::PictureView>("Image1")->picture();
   ASSERT_EQ(shown.size(), QSize(256, 488));
   // Image row 0 is the last stored row; its pixel 5 is colour 5 of palette row 487 & 7 = 7.
   std::uint8_t entry[4];
   fixtureEntry(static_cast<std::uint8_t>(fixturePixel(487, 5)), entry);
-  EXPECT_EQ(shown.toImage().pixel(5, 0), qRgb(entry[2], entry[1], entry[0]));
+  EXPECT_EQ(shown.pixel(5, 0), qRgb(entry[2], entry[1], entry[0]));
 }
 
 // ---- Grid gestures ----------------------------------------------------------------------------

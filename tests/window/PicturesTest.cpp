@@ -5,6 +5,7 @@
 #include <QPixmap>
 
 #include "window/Pictures.h"
+#include "window/PictureView.h"
 #include "window/TForm1.h"
 
 namespace window_test {
@@ -35,7 +36,7 @@ class PicturesTest : public ::testing::Test {
 };
 
 TEST_F(PicturesTest, GridIsWhiteUntilFirstDrawn) {
-  EXPECT_TRUE(form.findChild<QLabel*>("Image2")->pixmap().isNull())
+  EXPECT_TRUE(form.findChild<window::PictureView*>("Image2")->picture().isNull())
       << "the grid shows nothing of its own before its first use";
   EXPECT_EQ(form.readGridPixel(6, 6), kWhite);
   EXPECT_EQ(form.readGridPixel(192, 192), kWhite);
@@ -55,8 +56,8 @@ TEST_F(PicturesTest, GridShowsEachEntryAsASquareInItsCell) {
   }
   EXPECT_EQ(form.readGridPixel(192, 100), kWhite);
   EXPECT_EQ(form.readGridPixel(100, 192), kWhite);
-  // What the label shows is the picture as drawn.
-  const QImage shown = form.findChild<QLabel*>("Image2")->pixmap().toImage();
+  // What the control shows is the picture as drawn.
+  const QImage shown = form.findChild<window::PictureView*>("Image2")->grab().toImage();
   EXPECT_EQ(window::toDisplayColor(shown.pixel(cellX(37) + 6, cellY(37) + 6)), colors[37]);
 }
 
@@ -108,7 +109,8 @@ TEST_F(PicturesTest, SwatchStartsWhiteInABlackBorderAndShowsAColour) {
   EXPECT_EQ(at(29, 29), c);
   EXPECT_EQ(at(30, 30), kBlack);
   EXPECT_EQ(
-      window::toDisplayColor(form.findChild<QLabel*>("Image4")->pixmap().toImage().pixel(16, 16)),
+      window::toDisplayColor(
+          form.findChild<window::PictureView*>("Image4")->grab().toImage().pixel(16, 16)),
       c);
 }
 

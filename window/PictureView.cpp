@@ -1,0 +1,28 @@
+#include "window/PictureView.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegion>
+#include <utility>
+
+namespace window {
+
+PictureView::PictureView(QWidget* parent) : QWidget(parent) {
+  // The control paints every pixel itself, so Qt need not fill the panel's background under it
+  // first: that fill cost as much as the picture after every edit.
+  setAttribute(Qt::WA_OpaquePaintEvent, true);
+}
+
+void PictureView::setPicture(QImage picture) {
+  picture_ = std::move(picture);
+  update();
+}
+
+void PictureView::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  const QRegion uncovered = QRegion(event->rect()) - QRegion(picture_.rect());
+  for (const QRect& part : uncovered) painter.fillRect(part, palette().window());
+  if (!picture_.isNull()) painter.drawImage(event->rect().topLeft(), picture_, event->rect());
+}
+
+}  // namespace window

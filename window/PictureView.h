@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+class QPaintEvent;
+
+namespace window {
+
+// An image control: shows its persistent picture at 1:1 from the top left corner, and the
+// panel's background where the picture does not reach (all of it while the picture is null).
+// Drawing goes straight into picture(); shown() then repaints the control from it. Painting from
+// the picture itself, instead of a pixmap made from it, keeps the picture unshared, so drawing on
+// it never copies it first.
+class PictureView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit PictureView(QWidget* parent = nullptr);
+
+  QImage& picture() { return picture_; }
+  const QImage& picture() const { return picture_; }
+  void setPicture(QImage picture);
+  // Call after drawing into picture(), with the part drawn on when it is known.
+  void shown() { update(); }
+  void shown(const QRect& part) { update(part); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QImage picture_;
+};
+
+}  // namespace window
