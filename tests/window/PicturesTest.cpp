@@ -61,6 +61,23 @@ TEST_F(PicturesTest, GridShowsEachEntryAsASquareInItsCell) {
   EXPECT_EQ(window::toDisplayColor(shown.pixel(cellX(37) + 6, cellY(37) + 6)), colors[37]);
 }
 
+// A redraw repaints only the squares whose colour changed; the picture must still be exactly the
+// one a first drawing of the new table gives, frames included.
+TEST_F(PicturesTest, RedrawShowsTheNewTableExactly) {
+  ColorTable next = distinctColors();
+  form.drawGrid(next);
+  form.drawHighlight(0, 37);
+  next[37] = 0x123456;
+  next[0] = kWhite;
+  next[255] = next[254];
+  form.drawGrid(next);
+
+  TForm1 fresh;
+  fresh.drawGrid(next);
+  fresh.drawHighlight(0, 37);
+  EXPECT_EQ(form.gridPicture(), fresh.gridPicture());
+}
+
 TEST_F(PicturesTest, HighlightFramesTheCurrentCellInYellow) {
   form.drawGrid(distinctColors());
   form.drawHighlight(5, 5);
