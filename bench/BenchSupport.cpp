@@ -23,15 +23,7 @@ TempFolder::~TempFolder() {
 std::string writeSampleSheet(const std::filesystem::path& folder, const std::string& name) {
   using namespace sheet;
   std::vector<std::uint8_t> bytes(kSheetSize);
-  bytes[kMagicOffset] = 'B';
-  bytes[kMagicOffset + 1] = 'M';
-  writeLe32(&bytes[kFileSizeOffset], kSheetSize);
-  writeLe32(&bytes[kPixelDataOffsetField], kPixelOffset);
-  writeLe32(&bytes[kInfoHeaderSizeOffset], kInfoHeaderSize);
-  writeLe32(&bytes[kWidthOffset], kSheetWidth);
-  writeLe32(&bytes[kHeightOffset], kSheetHeight);
-  writeLe16(&bytes[kPlanesOffset], kPlanes);
-  writeLe16(&bytes[kBitsPerPixelOffset], kBitsPerPixel);
+  writeSheetHeader(bytes.data());
   for (std::size_t i = kPaletteOffset; i < kPixelOffset; ++i)
     bytes[i] = static_cast<std::uint8_t>(i * 37);
   for (std::size_t i = kPixelOffset; i < kSheetSize; ++i)

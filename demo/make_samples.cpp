@@ -35,26 +35,10 @@ using sheet::SheetBuffer;
 
 // ---- Header and palette ------------------------------------------------------------------------
 
-constexpr std::uint32_t kResolution = 2835;  // 72 dpi in pixels per metre
-
+// The header as most bitmap writers store it, with the real pixel size and the full colour count;
+// the whole sheet then counts as read.
 void writeHeader(SheetBuffer& sheetBuffer) {
-  std::uint8_t* b = sheetBuffer.data();
-  b[sheet::kMagicOffset] = 'B';
-  b[sheet::kMagicOffset + 1] = 'M';
-  sheet::writeLe32(b + sheet::kFileSizeOffset, sheet::kSheetSize);
-  sheet::writeLe32(b + sheet::kPixelDataOffsetField, sheet::kPixelOffset);
-  sheet::writeLe32(b + sheet::kInfoHeaderSizeOffset, sheet::kInfoHeaderSize);
-  sheet::writeLe32(b + sheet::kWidthOffset, sheet::kSheetWidth);
-  sheet::writeLe32(b + sheet::kHeightOffset, sheet::kSheetHeight);
-  sheet::writeLe16(b + sheet::kPlanesOffset, sheet::kPlanes);
-  sheet::writeLe16(b + sheet::kBitsPerPixelOffset, sheet::kBitsPerPixel);
-  sheet::writeLe32(b + sheet::kCompressionOffset, sheet::kCompressionNone);
-  // As most bitmap writers do, the real pixel size and the full colour count.
-  sheet::writeLe32(b + sheet::kImageSizeOffset, sheet::kPixelBytes);
-  sheet::writeLe32(b + sheet::kImageSizeOffset + 4, kResolution);
-  sheet::writeLe32(b + sheet::kImageSizeOffset + 8, kResolution);
-  sheet::writeLe32(b + sheet::kColoursUsedOffset, sheet::kPaletteEntries);
-  sheet::writeLe32(b + sheet::kColoursImportantOffset, sheet::kPaletteEntries);
+  sheet::writeSheetHeader(sheetBuffer.data());
   sheetBuffer.bytesRead = static_cast<std::int32_t>(sheet::kSheetSize);
 }
 

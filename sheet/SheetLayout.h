@@ -32,6 +32,7 @@ namespace sheet {
 // Header fields.
 inline constexpr std::size_t kMagicOffset = 0;
 inline constexpr std::size_t kFileSizeOffset = 2;
+inline constexpr std::size_t kReservedOffset = 6;
 inline constexpr std::size_t kPixelDataOffsetField = 10;
 inline constexpr std::size_t kInfoHeaderSizeOffset = 14;
 inline constexpr std::size_t kWidthOffset = 18;
@@ -40,6 +41,8 @@ inline constexpr std::size_t kPlanesOffset = 26;
 inline constexpr std::size_t kBitsPerPixelOffset = 28;
 inline constexpr std::size_t kCompressionOffset = 30;
 inline constexpr std::size_t kImageSizeOffset = 34;
+inline constexpr std::size_t kHorizontalResolutionOffset = 38;
+inline constexpr std::size_t kVerticalResolutionOffset = 42;
 inline constexpr std::size_t kColoursUsedOffset = 46;
 inline constexpr std::size_t kColoursImportantOffset = 50;
 inline constexpr std::size_t kFileHeaderSize = 14;
@@ -52,6 +55,7 @@ inline constexpr std::int32_t kSheetHeight = 488;
 inline constexpr std::uint16_t kPlanes = 1;
 inline constexpr std::uint16_t kBitsPerPixel = 8;
 inline constexpr std::uint32_t kCompressionNone = 0;
+inline constexpr std::uint32_t kResolution = 2835;  // 72 dpi in pixels per metre
 
 // Palette.
 inline constexpr std::size_t kPaletteOffset = 54;
@@ -59,7 +63,7 @@ inline constexpr std::size_t kPaletteEntries = 256;
 inline constexpr std::size_t kEntrySize = 4;
 inline constexpr std::size_t kPaletteRows = 16;
 inline constexpr std::size_t kEntriesPerRow = 16;
-inline constexpr std::size_t kRowSize = kEntriesPerRow * kEntrySize;  // 64 bytes
+inline constexpr std::size_t kRowSize = kEntriesPerRow * kEntrySize;       // 64 bytes
 inline constexpr std::size_t kPaletteSize = kPaletteEntries * kEntrySize;  // 1024 bytes
 
 // Pixels.
@@ -102,6 +106,28 @@ constexpr void writeLe16(std::uint8_t* p, std::uint16_t value) {
 
 constexpr void writeLe32(std::uint8_t* p, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// The 54-byte header of a sheet: "BM", file size 126006, pixels at 1078, a 40-byte info header,
+// 256 x 488 bottom-up, 1 plane, 8 bits per pixel, no compression, image size 124928, 72 dpi (2835
+// pixels per metre) both ways, 256 colours used and important.
+constexpr void writeSheetHeader(std::uint8_t* header) {
+  header[kMagicOffset] = 'B';
+  header[kMagicOffset + 1] = 'M';
+  writeLe32(header + kFileSizeOffset, static_cast<std::uint32_t>(kSheetSize));
+  writeLe32(header + kReservedOffset, 0);
+  writeLe32(header + kPixelDataOffsetField, static_cast<std::uint32_t>(kPixelOffset));
+  writeLe32(header + kInfoHeaderSizeOffset, kInfoHeaderSize);
+  writeLe32(header + kWidthOffset, static_cast<std::uint32_t>(kSheetWidth));
+  writeLe32(header + kHeightOffset, static_cast<std::uint32_t>(kSheetHeight));
+  writeLe16(header + kPlanesOffset, kPlanes);
+  writeLe16(header + kBitsPerPixelOffset, kBitsPerPixel);
+  writeLe32(header + kCompressionOffset, kCompressionNone);
+  writeLe32(header + kImageSizeOffset, static_cast<std::uint32_t>(kPixelBytes));
+  writeLe32(header + kHorizontalResolutionOffset, kResolution);
+  writeLe32(header + kVerticalResolutionOffset, kResolution);
+  writeLe32(header + kColoursUsedOffset, static_cast<std::uint32_t>(kPaletteEntries));
+  writeLe32(header + kColoursImportantOffset, static_cast<std::uint32_t>(kPaletteEntries));
 }
 
 }  // namespace sheet

@@ -60,20 +60,7 @@ std::uint8_t fixturePixel(std::size_t storedRow, std::size_t column, int seed) {
 // Every palette row holds its own colours, no byte of them 0 or 255.
 Bytes makeSheet(int seed) {
   Bytes b(kSheetSize, 0);
-  b[0] = 'B';
-  b[1] = 'M';
-  sheet::writeLe32(&b[sheet::kFileSizeOffset], kSheetSize);
-  sheet::writeLe32(&b[sheet::kPixelDataOffsetField], kPixelOffset);
-  sheet::writeLe32(&b[sheet::kInfoHeaderSizeOffset], sheet::kInfoHeaderSize);
-  sheet::writeLe32(&b[sheet::kWidthOffset], sheet::kSheetWidth);
-  sheet::writeLe32(&b[sheet::kHeightOffset], sheet::kSheetHeight);
-  sheet::writeLe16(&b[sheet::kPlanesOffset], sheet::kPlanes);
-  sheet::writeLe16(&b[sheet::kBitsPerPixelOffset], sheet::kBitsPerPixel);
-  sheet::writeLe32(&b[sheet::kImageSizeOffset], sheet::kPixelBytes);
-  sheet::writeLe32(&b[sheet::kImageSizeOffset + 4], 2835);
-  sheet::writeLe32(&b[sheet::kImageSizeOffset + 8], 2835);
-  sheet::writeLe32(&b[sheet::kColoursUsedOffset], 256);
-  sheet::writeLe32(&b[sheet::kColoursImportantOffset], 256);
+  sheet::writeSheetHeader(b.data());
   for (std::size_t row = 0; row < sheet::kPaletteRows; ++row) {
     for (std::size_t column = 0; column < sheet::kEntriesPerRow; ++column) {
       std::uint8_t* entry = &b[kPaletteOffset + row * kRowSize + column * sheet::kEntrySize];

@@ -34,19 +34,7 @@ Bytes makeSheet(const PaletteFn& palette) {
   using namespace sheet;
   Bytes file(kSheetSize, 0);
   std::uint8_t* p = file.data();
-  p[kMagicOffset] = 'B';
-  p[kMagicOffset + 1] = 'M';
-  writeLe32(p + kFileSizeOffset, static_cast<std::uint32_t>(kSheetSize));
-  writeLe32(p + kPixelDataOffsetField, static_cast<std::uint32_t>(kPixelOffset));
-  writeLe32(p + kInfoHeaderSizeOffset, kInfoHeaderSize);
-  writeLe32(p + kWidthOffset, static_cast<std::uint32_t>(kSheetWidth));
-  writeLe32(p + kHeightOffset, static_cast<std::uint32_t>(kSheetHeight));
-  writeLe16(p + kPlanesOffset, kPlanes);
-  writeLe16(p + kBitsPerPixelOffset, kBitsPerPixel);
-  writeLe32(p + kCompressionOffset, kCompressionNone);
-  writeLe32(p + kImageSizeOffset, static_cast<std::uint32_t>(kPixelBytes));
-  writeLe32(p + kColoursUsedOffset, static_cast<std::uint32_t>(kPaletteEntries));
-  writeLe32(p + kColoursImportantOffset, 0);
+  writeSheetHeader(p);
   for (int i = 0; i < static_cast<int>(kPaletteEntries); ++i) setEntry(file, i, palette(i));
   for (std::size_t r = 0; r < kStoredRows; ++r) {
     for (std::size_t x = 0; x < kRowStride; ++x) file[storedRowOffset(r, x)] = patternPixel(r, x);

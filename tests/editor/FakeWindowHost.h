@@ -42,18 +42,6 @@ inline const char* channelText(Channel channel) {
   return "?";
 }
 
-inline const char* modeText(EditMode mode) {
-  switch (mode) {
-    case EditMode::None:
-      return "none";
-    case EditMode::Single:
-      return "single";
-    case EditMode::Row:
-      return "row";
-  }
-  return "?";
-}
-
 class FakeWindowHost : public WindowHost {
  public:
   // One answer per askOpenFile, taken from the front; nothing left means the user cancels.
@@ -131,7 +119,7 @@ class FakeWindowHost : public WindowHost {
     return picker(x, y);
   }
 
-  void showMode(EditMode mode) override { record(std::string("showMode(") + modeText(mode) + ")"); }
+  void showMode(EditMode mode) override { record(std::string("showMode(") + modeName(mode) + ")"); }
 
   void closeWindow() override { record("closeWindow"); }
 

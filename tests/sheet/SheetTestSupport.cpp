@@ -20,21 +20,7 @@ namespace sheet::test {
 Bytes makeSheetImage(std::size_t length) {
   Bytes image(std::max(length, kPixelOffset), 0);
   std::uint8_t* h = image.data();
-  h[kMagicOffset] = 'B';
-  h[kMagicOffset + 1] = 'M';
-  writeLe32(h + kFileSizeOffset, static_cast<std::uint32_t>(kSheetSize));
-  writeLe32(h + kPixelDataOffsetField, static_cast<std::uint32_t>(kPixelOffset));
-  writeLe32(h + kInfoHeaderSizeOffset, kInfoHeaderSize);
-  writeLe32(h + kWidthOffset, static_cast<std::uint32_t>(kSheetWidth));
-  writeLe32(h + kHeightOffset, static_cast<std::uint32_t>(kSheetHeight));
-  writeLe16(h + kPlanesOffset, kPlanes);
-  writeLe16(h + kBitsPerPixelOffset, kBitsPerPixel);
-  writeLe32(h + kCompressionOffset, kCompressionNone);
-  writeLe32(h + kImageSizeOffset, static_cast<std::uint32_t>(kPixelBytes));
-  writeLe32(h + kImageSizeOffset + 4, 2835);  // 72 dpi, both directions
-  writeLe32(h + kImageSizeOffset + 8, 2835);
-  writeLe32(h + kColoursUsedOffset, static_cast<std::uint32_t>(kPaletteEntries));
-  writeLe32(h + kColoursImportantOffset, 0);
+  writeSheetHeader(h);
   for (std::size_t i = 0; i < kPaletteEntries; ++i) {
     std::uint8_t* e = h + kPaletteOffset + kEntrySize * i;
     e[0] = static_cast<std::uint8_t>(i);

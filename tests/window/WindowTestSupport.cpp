@@ -32,17 +32,7 @@ void fixtureEntry(std::uint8_t index, std::uint8_t out[4]) {
 std::vector<std::uint8_t> fixtureSheet() {
   std::vector<std::uint8_t> bytes(kSheetSize, 0);
   std::uint8_t* p = bytes.data();
-  p[kMagicOffset] = 'B';
-  p[kMagicOffset + 1] = 'M';
-  writeLe32(p + kFileSizeOffset, static_cast<std::uint32_t>(kSheetSize));
-  writeLe32(p + kPixelDataOffsetField, static_cast<std::uint32_t>(kPixelOffset));
-  writeLe32(p + kInfoHeaderSizeOffset, kInfoHeaderSize);
-  writeLe32(p + kWidthOffset, static_cast<std::uint32_t>(kSheetWidth));
-  writeLe32(p + kHeightOffset, static_cast<std::uint32_t>(kSheetHeight));
-  writeLe16(p + kPlanesOffset, kPlanes);
-  writeLe16(p + kBitsPerPixelOffset, kBitsPerPixel);
-  writeLe32(p + kCompressionOffset, kCompressionNone);
-  writeLe32(p + kImageSizeOffset, static_cast<std::uint32_t>(kPixelBytes));
+  writeSheetHeader(p);
   for (std::size_t i = 0; i < kPaletteEntries; ++i) {
     fixtureEntry(static_cast<std::uint8_t>(i), p + entryOffset(static_cast<std::uint8_t>(i)));
   }
