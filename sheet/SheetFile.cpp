@@ -41,6 +41,27 @@ const char* kindOf(mode_t mode) {
   return "not a regular file";
 }
 
+// The length of the open file, which must be a regular file. statx asks only for the kind and the
+// length: on some kernels it costs half of a full fstat, and every edit pays for it.
+std::uint64_t regularFileLength(int fd, const std::string& path, const char* operation) {
+  mode_t mode = 0;
+  std::uint64_t length = 0;
+  struct statx sx {};
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_SIZE, &sx) == 0) {
+    mode = sx.stx_mode;
+    length = sx.stx_size;
+  } else {
+    if (errno != ENOSYS) throw FileError("inspect", path, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw FileError("inspect", path, errno);
+    mode = st.st_mode;
+    length = static_cast<std::uint64_t>(st.st_size);
+  }
+  if (!S_ISREG(mode))
+    throw FileError(operation, path, EINVAL, std::string("it is ") + kindOf(mode));
+  return length;
+}
+
 // Opens an existing regular file. O_NONBLOCK keeps a FIFO or device from blocking the open; the
 // kind is checked before anything is read from it. Returns the descriptor and the file's length.
 Descriptor openExisting(const std::string& path, Access access, std::uint64_t* length) {
@@ -58,12 +79,8 @@ Descriptor openExisting(const std::string& path, Access access, std::uint64_t* l
       throw FileError(operation, path, code, std::string("it is ") + kindOf(st.st_mode));
     throw FileError(operation, path, code);
   }
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) throw FileError("inspect", path, errno);
-  if (!S_ISREG(st.st_mode))
-    throw FileError(operation, path, EINVAL, std::string("it is ") + kindOf(st.st_mode));
+  *length = regularFileLength(fd.get(), path, operation);
   // O_NONBLOCK stays set: it has no effect on a regular file's reads and writes.
-  *length = static_cast<std::uint64_t>(st.st_size);
   return fd;
 }
 
@@ -197,10 +214,7 @@ void SheetFile::writeNew(const std::string& path, const std::uint8_t* data, std:
   Descriptor fd(
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
   if (fd.get() < 0) throw FileError("open for writing", path, errno);
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) throw FileError("inspect", path, errno);
-  if (!S_ISREG(st.st_mode))
-    throw FileError("open for writing", path, EINVAL, std::string("it is ") + kindOf(st.st_mode));
+  regularFileLength(fd.get(), path, "open for writing");
   writeAll(fd.get(), path, data, count);
   closeChecked(fd, path);
 }
