@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sheet/SheetFile.h"
+#include "sheet/SheetLayout.h"
 
 namespace demo {
 
@@ -30,7 +31,7 @@ class DemoSprites {
   void drawsprite(int a, int b, int c, int d, int e, int f, int g);
   void writesprite(const std::string& startDirectory);
 
-  using PaletteRows = std::array<std::array<std::uint8_t, 64>, 16>;
+  using PaletteRows = std::array<std::array<std::uint8_t, sheet::kRowSize>, sheet::kPaletteRows>;
   const PaletteRows& paletteBackup() const { return paletteBackup_; }
   const std::string& sourceName() const { return sourceName_; }
   std::int32_t newWidth() const { return newWidth_; }

@@ -14,6 +14,7 @@ namespace {
 constexpr int kCellPitch = 12;
 constexpr int kGridCells = 16;
 constexpr int kGridExtent = kCellPitch * kGridCells;  // 192: the last pixel line is no cell's
+constexpr int kCellCentre = kCellPitch / 2;
 
 int& levelOf(SliderLevels& levels, Channel channel) {
   switch (channel) {
@@ -104,8 +105,9 @@ void PaletteEditor::Image2MouseUp(int x, int y) {
     } else {
       targetIndex_ = cellAt(x, y);
       if (mode_ == EditMode::Single) {
-        file_.edit(path,
-                   [&](sheet::SheetBuffer& b) { sheet::copyEntry(b, selectedIndex_, targetIndex_); });
+        file_.edit(path, [&](sheet::SheetBuffer& b) {
+          sheet::copyEntry(b, selectedIndex_, targetIndex_);
+        });
       }
       const int k = sheet::paletteRowOf(targetIndex_) & 7;
       changepalette(k + 1, k + 9);
@@ -208,8 +210,9 @@ void PaletteEditor::Refresh() {
 
 void PaletteEditor::LoadPaletteColor(std::uint8_t index) {
   // The grid shows what the table holds after a Refresh, and white before the first one.
-  const DisplayColor c = host_.readGridPixel(kCellPitch * sheet::paletteColumnOf(index) + 6,
-                                             kCellPitch * sheet::paletteRowOf(index) + 6);
+  const DisplayColor c =
+      host_.readGridPixel(kCellPitch * sheet::paletteColumnOf(index) + kCellCentre,
+                          kCellPitch * sheet::paletteRowOf(index) + kCellCentre);
   host_.drawSwatch(sheet::quantised(c));
   const SliderLevels levels = sheet::levelsOf(c);
   setSliderLevel(Channel::Red, levels.red);

@@ -71,7 +71,6 @@ class PaletteEditor {
 
   // The three working buffers, allocated once with the editor.
   sheet::SheetBuffer& buffer() { return buffer_; }
-  sheet::SheetBuffer& scratchBuffer() { return scratch_; }
   sheet::SheetBuffer& newSheetBuffer() { return newSheet_; }
 
  private:

@@ -69,8 +69,8 @@ Descriptor openExisting(const std::string& path, Access access, std::uint64_t* l
   const char* operation = write ? "open for writing" : "open for reading";
   const int flags = (write ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   if (path.empty()) throw FileError(operation, "\"\"", ENOENT);
-  // A directory cannot be opened for writing at all; open it read-only so the message names its
-  // kind instead of "Is a directory" only for writes.
+  // A directory cannot be opened for writing at all: on EISDIR the path's kind is looked up so
+  // the message names it.
   Descriptor fd(::open(path.c_str(), flags));
   if (fd.get() < 0) {
     const int code = errno;

@@ -22,7 +22,7 @@
 //
 // All integers are little-endian. A pixel byte is a palette index: its high nibble names the
 // palette row, its low nibble the colour within that row. The editor addresses everything at these
-// fixed offsets; `checkSheet` makes sure a file really has this layout before it is touched.
+// fixed offsets; `sheetProblem` makes sure a file really has this layout before it is touched.
 
 #include <cstddef>
 #include <cstdint>
@@ -45,7 +45,6 @@ inline constexpr std::size_t kHorizontalResolutionOffset = 38;
 inline constexpr std::size_t kVerticalResolutionOffset = 42;
 inline constexpr std::size_t kColoursUsedOffset = 46;
 inline constexpr std::size_t kColoursImportantOffset = 50;
-inline constexpr std::size_t kFileHeaderSize = 14;
 inline constexpr std::size_t kInfoHeaderEnd = 54;
 
 // Expected header values of a sheet.

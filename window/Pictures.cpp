@@ -10,7 +10,7 @@ namespace {
 constexpr int kSquareInset = 1;  // first pixel of a square inside its cell
 constexpr int kSquareSize = 11;  // the frame lines at 0 and 12 stay free
 constexpr int kFrameSize = 13;   // frame square, both frame lines included
-constexpr int kSwatchInset = 2;  // half the 16-pixel pen, less the 10-pixel corner
+constexpr int kSwatchInset = 2;  // the 10-pixel corner less half the 16-pixel pen
 constexpr int kSwatchEnd = 30;
 
 // Rows of the picker: white above kHueTop, the plain hue down to kHueBottom, black at the end.

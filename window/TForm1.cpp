@@ -22,6 +22,7 @@
 #include <cmath>
 
 #include "sheet/SheetError.h"
+#include "window/LevelSlider.h"
 #include "window/OpenPictureDialog.h"
 #include "window/PictureView.h"
 #include "window/Pictures.h"
@@ -69,8 +70,6 @@ QLabel* makeTitle(QWidget* parent, const char* name, const QString& text, const 
   title->setAutoFillBackground(true);
   title->setBackgroundRole(QPalette::Highlight);
   title->setForegroundRole(QPalette::HighlightedText);
-  // Moves reach the title without a press too, as its move handlers expect.
-  title->setMouseTracking(true);
   title->setGeometry(place);
   return title;
 }
@@ -90,8 +89,8 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& text,
   return button;
 }
 
-QSlider* makeSlider(QWidget* parent, const char* name, const QRect& place) {
-  auto* slider = new QSlider(Qt::Horizontal, parent);
+window::LevelSlider* makeSlider(QWidget* parent, const char* name, const QRect& place) {
+  auto* slider = new window::LevelSlider(Qt::Horizontal, parent);
   slider->setObjectName(name);
   slider->setRange(0, 31);
   slider->setValue(0);
@@ -193,7 +192,6 @@ void TForm1::createControls() {
   Image5 = makeImage(Panel2, "Image5", {88, 272, 13, 13});
   Image3 = makeImage(Panel2, "Image3", {2, 308, 192, 192});
   Image3->setCursor(Qt::CrossCursor);
-  Image3->setMouseTracking(true);
   Image3->setPicture(window::newPickerPicture());
 
   Panel3 = makePanel(Panel4, "Panel3", {648, 242, 132, 250});
@@ -467,20 +465,16 @@ std::optional<std::string> TForm1::askOpenFile(const std::string& initialDirecto
 }
 
 void TForm1::loadSheetPicture(const std::string& path) {
-  // The view is reloaded after every edit, so a sheet is decoded here directly from its bytes;
-  // any other picture goes through Qt's readers. Both read the file anew: the view shows what is
-  // on disk now.
+  // The view is reloaded after every edit, so the sheet is decoded here directly from the bytes
+  // read anew: it shows what is on disk now. A file that is no sheet is shown by no view, just as
+  // the editor refuses to open or edit it.
   try {
     pictureFile_.readWhole(path);
-    sheetPicture_.decode(pictureBuffer_, Image1->picture());
-    Image1->shown();
-    return;
-  } catch (const sheet::NotASheetError&) {
+  } catch (const sheet::NotASheetError& e) {
+    throw editor::PictureError("Cannot load " + path + " as a picture: " + e.reason());
   }
-  QImageReader reader(fromLocalPath(path));
-  const QImage picture = reader.read();
-  if (picture.isNull()) throw editor::PictureError("Cannot load " + path + " as a picture");
-  Image1->setPicture(picture.convertToFormat(QImage::Format_RGB32));
+  sheetPicture_.decode(pictureBuffer_, Image1->picture());
+  Image1->shown();
 }
 
 void TForm1::drawGrid(const editor::ColorTable& colors) {
@@ -532,8 +526,29 @@ void TForm1::showMode(EditMode mode) {
 void TForm1::closeWindow() { close(); }
 
 void TForm1::showError(const std::string& text) {
-  QMessageBox box(QMessageBox::Critical, kErrorTitle, QString::fromStdString(text), QMessageBox::Ok,
-                  this);
-  box.setObjectName("ErrorBox");
-  box.exec();
+  // The box swallows the release of the press that caused the error, so that press would seem
+  // held for ever. On a slider's groove a held press repeats its step, and every repeat would fail
+  // again and raise another box: end the slider presses, now for a repeat already running, and
+  // after the box, once the handler that raised the error has returned, for the press that starts
+  // one.
+  endSliderPresses();
+  // An error raised while a box is up waits for it, so boxes come one after the other and none
+  // is lost.
+  pendingErrors_.push_back(text);
+  if (showingErrors_) return;
+  showingErrors_ = true;
+  while (!pendingErrors_.empty()) {
+    const std::string next = pendingErrors_.front();
+    pendingErrors_.pop_front();
+    QMessageBox box(QMessageBox::Critical, kErrorTitle, QString::fromStdString(next),
+                    QMessageBox::Ok, this);
+    box.setObjectName("ErrorBox");
+    box.exec();
+  }
+  showingErrors_ = false;
+  QMetaObject::invokeMethod(this, &TForm1::endSliderPresses, Qt::QueuedConnection);
+}
+
+void TForm1::endSliderPresses() {
+  for (window::LevelSlider* bar : {TrackBar1, TrackBar2, TrackBar3}) bar->letGo();
 }

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QMainWindow>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,8 +22,9 @@ class QPushButton;
 class QSlider;
 
 namespace window {
+class LevelSlider;
 class PictureView;
-}
+}  // namespace window
 
 // The program's one window. It lays out the sheet view and the palette tools on a dark workspace,
 // carries the main menu, moves and hides the panels, and hands every editing event to its
@@ -94,6 +96,8 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   void dragPanel(const char* key, QFrame* panel, int x, int y);
 
   QSlider* slider(editor::Channel channel) const;
+  // Lets go of any press on the sliders, as a release of the mouse button would.
+  void endSliderPresses();
   QLabel* levelLabel(editor::Channel channel) const;
   // The grid picture, made white at its first use.
   QImage& grid();
@@ -114,6 +118,10 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   sheet::SheetFile pictureFile_{pictureBuffer_};
   window::SheetPicture sheetPicture_;
 
+  // Error texts waiting for the box that is up to close.
+  std::deque<std::string> pendingErrors_;
+  bool showingErrors_ = false;
+
   // Controls.
   QFrame* Panel4 = nullptr;
   QFrame* Panel1 = nullptr;
@@ -126,9 +134,9 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   QPushButton* Button2 = nullptr;
   QPushButton* Button4 = nullptr;
   QPushButton* Button10 = nullptr;
-  QSlider* TrackBar1 = nullptr;
-  QSlider* TrackBar2 = nullptr;
-  QSlider* TrackBar3 = nullptr;
+  window::LevelSlider* TrackBar1 = nullptr;
+  window::LevelSlider* TrackBar2 = nullptr;
+  window::LevelSlider* TrackBar3 = nullptr;
   QLabel* Label6 = nullptr;
   QLabel* Label7 = nullptr;
   QLabel* Label8 = nullptr;

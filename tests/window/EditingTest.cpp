@@ -209,7 +209,8 @@ TEST_F(StartupTest, SheetViewRefusesAFileThatIsNoPicture) {
     form->loadSheetPicture(bad);
     FAIL() << "no error";
   } catch (const editor::PictureError& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot load " + bad + " as a picture");
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot load " + bad + " as a picture: not a sheet: magic \"hi\", expected \"BM\"");
   }
 }
 
@@ -408,6 +409,41 @@ TEST_F(OpenFormTest, StandardDemoButtonReportsItsErrorsInTheErrorBox) {
   ASSERT_EQ(modals.closed().size(), 1u);
   EXPECT_EQ(modals.closed().front().objectName, "ErrorBox");
   EXPECT_TRUE(form->isVisible());
+}
+
+}  // namespace
+}  // namespace window_test
+
+// ---- After an error box -------------------------------------------------------------------------
+
+namespace window_test {
+namespace {
+
+// The error box swallows the release of the press that failed; nothing may go on as if the button
+// were still held.
+TEST_F(OpenFormTest, FailedPressOnASliderGrooveShowsOneBox) {
+  writeBytes(sheetPath(), {'n', 'o', 't', ' ', 'a', ' ', 's', 'h', 'e', 'e', 't'});
+  auto* slider = control<QSlider>("TrackBar2");
+  // Far right of the handle: a press there pages the level up and repeats while held.
+  QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(slider->width() - 3, slider->height() / 2));
+  QTest::qWait(1200);
+  QTest::mouseRelease(slider, Qt::LeftButton, {},
+                      QPoint(slider->width() - 3, slider->height() / 2));
+  ASSERT_EQ(modals.closed().size(), 1u) << "the groove's repeat went on behind the box";
+  EXPECT_EQ(modals.closed().front().objectName, "ErrorBox");
+}
+
+TEST_F(OpenFormTest, MovesOverThePickerAfterAFailedPressWriteNothing) {
+  const std::vector<std::uint8_t> good = sheet();
+  writeBytes(sheetPath(), {'n', 'o', 't', ' ', 'a', ' ', 's', 'h', 'e', 'e', 't'});
+  QTest::mousePress(control("Image3"), Qt::LeftButton, {}, QPoint(60, 100));
+  ASSERT_EQ(modals.closed().size(), 1u);
+  // The user lets go of the button while the box is up, so the release never reaches the picker.
+  QTest::mouseRelease(control("Label6"), Qt::LeftButton);
+  writeBytes(sheetPath(), good);
+  for (int x = 10; x < 180; x += 20) QTest::mouseMove(control("Image3"), QPoint(x, 60));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(sheet(), good) << "a move without a button held wrote the file";
 }
 
 }  // namespace
