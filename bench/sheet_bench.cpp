@@ -48,9 +48,13 @@ void BM_EditCycle(benchmark::State& state) {
 BENCHMARK(BM_EditCycle);
 
 void BM_Memcpy126006(benchmark::State& state) {
-  std::vector<std::uint8_t> from(sheet::kBufferCapacity, 1), to(sheet::kBufferCapacity);
+  // The copy lands half a page off its source: copies between buffers at the same offset within
+  // a page run several times slower on some processors, which would make the floor meaningless.
+  constexpr std::size_t kHalfPage = 2048;
+  std::vector<std::uint8_t> from(sheet::kBufferCapacity, 1);
+  std::vector<std::uint8_t> to(sheet::kBufferCapacity + kHalfPage);
   for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), sheet::kSheetSize);
+    std::memcpy(to.data() + kHalfPage, from.data(), sheet::kSheetSize);
     benchmark::DoNotOptimize(to.data());
     benchmark::ClobberMemory();
   }

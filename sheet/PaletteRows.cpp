@@ -19,15 +19,15 @@ void assignPaletteRows(SheetBuffer& buffer, int spriteRow, int portraitRow, bool
 
   const auto end = static_cast<std::size_t>(std::max<std::int32_t>(buffer.bytesRead, 0));
   std::uint8_t* bytes = buffer.data();
-  // Eight pixels at a time: this runs over the whole sheet at every preview.
-  constexpr std::uint64_t kLowNibbles = 0x0F0F0F0F0F0F0F0FULL;
-  const std::uint64_t rowNibbles = 0x0101010101010101ULL * spriteNibble;
+  // A block of pixels at a time, on aligned blocks: this runs over the whole sheet at every
+  // preview, and the vector extension keeps it in vector registers at any optimisation level.
+  using Block = std::uint8_t __attribute__((vector_size(32), may_alias));
   std::size_t p = kPixelOffset;
-  for (; p + sizeof(std::uint64_t) <= end; p += sizeof(std::uint64_t)) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + p, sizeof word);
-    word = (word & kLowNibbles) | rowNibbles;
-    std::memcpy(bytes + p, &word, sizeof word);
+  for (; p < end && reinterpret_cast<std::uintptr_t>(bytes + p) % sizeof(Block) != 0; ++p)
+    bytes[p] = withRow(bytes[p], spriteNibble);
+  for (; p + sizeof(Block) <= end; p += sizeof(Block)) {
+    Block& block = *reinterpret_cast<Block*>(bytes + p);
+    block = (block & 0x0F) | spriteNibble;
   }
   for (; p < end; ++p) bytes[p] = withRow(bytes[p], spriteNibble);
 
