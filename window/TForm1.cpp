@@ -106,6 +106,9 @@ QLabel* makeLevelText(QWidget* parent, const char* name, const QRect& place) {
   auto* label = new QLabel(QStringLiteral("0"), parent);
   label->setObjectName(name);
   label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  // Filling its own background makes the label opaque, so a new level repaints the label alone
+  // instead of the panel's frame and background behind it as well.
+  label->setAutoFillBackground(true);
   label->setGeometry(place);
   return label;
 }
