@@ -27,7 +27,7 @@ void decodeRow(const std::uint8_t* from, QRgb* to, const Colours& colours) {
 
 }  // namespace
 
-void SheetPicture::decode(const sheet::SheetBuffer& buffer, QImage& into) {
+QRect SheetPicture::decode(const sheet::SheetBuffer& buffer, QImage& into) {
   Colours colours;
   for (std::size_t i = 0; i < colours.size(); ++i) {
     const std::uint8_t* entry = buffer.data() + sheet::entryOffset(static_cast<std::uint8_t>(i));
@@ -38,7 +38,7 @@ void SheetPicture::decode(const sheet::SheetBuffer& buffer, QImage& into) {
   if (into.size() != size || into.format() != QImage::Format_RGB32 ||
       into.cacheKey() != shownKey_) {
     decodeWhole(buffer, colours, into);
-    return;
+    return into.rect();
   }
 
   std::uint8_t changed[sheet::kPaletteEntries];
@@ -48,6 +48,10 @@ void SheetPicture::decode(const sheet::SheetBuffer& buffer, QImage& into) {
 
   uchar* bits = into.bits();
   const qsizetype stride = into.bytesPerLine();
+  QRect changedPart;
+  const auto rowChanged = [&](std::size_t r) {
+    changedPart |= QRect(0, static_cast<int>(sheet::storedRowOfImageRow(r)), into.width(), 1);
+  };
   for (std::size_t r = 0; r < sheet::kStoredRows; ++r) {
     const std::uint8_t* from = storedRow(buffer, r);
     std::uint8_t* shown = shownPixels_.data() + r * sheet::kRowStride;
@@ -55,6 +59,7 @@ void SheetPicture::decode(const sheet::SheetBuffer& buffer, QImage& into) {
     if (std::memcmp(from, shown, sheet::kRowStride) != 0 || changedCount > kMostColoursToPatch) {
       decodeRow(from, to, colours);
       std::memcpy(shown, from, sheet::kRowStride);
+      rowChanged(r);
       continue;
     }
     for (std::size_t k = 0; k < changedCount; ++k) {
@@ -62,12 +67,15 @@ void SheetPicture::decode(const sheet::SheetBuffer& buffer, QImage& into) {
       const auto* end = from + sheet::kRowStride;
       for (auto* p = static_cast<const std::uint8_t*>(std::memchr(from, index, sheet::kRowStride));
            p != nullptr; p = static_cast<const std::uint8_t*>(
-                             std::memchr(p + 1, index, static_cast<std::size_t>(end - p - 1))))
+                             std::memchr(p + 1, index, static_cast<std::size_t>(end - p - 1)))) {
         to[p - from] = colours[index];
+        rowChanged(r);
+      }
     }
   }
   shownColours_ = colours;
   shownKey_ = into.cacheKey();
+  return changedPart;
 }
 
 void SheetPicture::decodeWhole(const sheet::SheetBuffer& buffer, const Colours& colours,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <array>
 #include <vector>
 
@@ -17,7 +18,8 @@ namespace window {
 // picture of the bytes given; a picture changed by anyone else is decoded whole.
 class SheetPicture {
  public:
-  void decode(const sheet::SheetBuffer& buffer, QImage& into);
+  // Returns the part of the picture that may have changed, all of it after a whole decode.
+  QRect decode(const sheet::SheetBuffer& buffer, QImage& into);
 
  private:
   using Colours = std::array<QRgb, sheet::kPaletteEntries>;

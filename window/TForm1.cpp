@@ -474,8 +474,7 @@ void TForm1::loadSheetPicture(const std::string& path) {
   } catch (const sheet::NotASheetError& e) {
     throw editor::PictureError("Cannot load " + path + " as a picture: " + e.reason());
   }
-  sheetPicture_.decode(pictureBuffer_, Image1->picture());
-  Image1->shown();
+  Image1->shown(sheetPicture_.decode(pictureBuffer_, Image1->picture()));
 }
 
 void TForm1::drawGrid(const editor::ColorTable& colors) {

@@ -63,8 +63,21 @@ TEST_P(SheetPictureTest, ReloadEqualsADecodeFromScratch) {
   ASSERT_TRUE(samePicture(decodedAfresh(buffer), picture)) << "first load";
 
   GetParam().between(buffer, picture);
-  decoder.decode(buffer, picture);
+  const QImage before = picture.copy();
+  const QRect changed = decoder.decode(buffer, picture);
   EXPECT_TRUE(samePicture(decodedAfresh(buffer), picture));
+  // The view repaints only the part reported changed: every pixel that differs lies in it.
+  if (before.size() == picture.size()) {
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) {
+        if (before.pixel(x, y) != picture.pixel(x, y)) {
+          ASSERT_TRUE(changed.contains(x, y)) << "pixel (" << x << ", " << y << ") changed";
+        }
+      }
+    }
+  } else {
+    EXPECT_EQ(changed, picture.rect());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
