@@ -1,5 +1,6 @@
 #include "window/SheetPicture.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "sheet/Palette.h"
@@ -48,9 +49,13 @@ QRect SheetPicture::decode(const sheet::SheetBuffer& buffer, QImage& into) {
 
   uchar* bits = into.bits();
   const qsizetype stride = into.bytesPerLine();
-  QRect changedPart;
+  // Image rows top..bottom may have changed; none while top > bottom.
+  int top = into.height();
+  int bottom = -1;
   const auto rowChanged = [&](std::size_t r) {
-    changedPart |= QRect(0, static_cast<int>(sheet::storedRowOfImageRow(r)), into.width(), 1);
+    const int y = static_cast<int>(sheet::storedRowOfImageRow(r));
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
   };
   for (std::size_t r = 0; r < sheet::kStoredRows; ++r) {
     const std::uint8_t* from = storedRow(buffer, r);
@@ -75,7 +80,7 @@ QRect SheetPicture::decode(const sheet::SheetBuffer& buffer, QImage& into) {
   }
   shownColours_ = colours;
   shownKey_ = into.cacheKey();
-  return changedPart;
+  return top > bottom ? QRect() : QRect(0, top, into.width(), bottom - top + 1);
 }
 
 void SheetPicture::decodeWhole(const sheet::SheetBuffer& buffer, const Colours& colours,
