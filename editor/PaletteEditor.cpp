@@ -213,16 +213,21 @@ void PaletteEditor::LoadPaletteColor(std::uint8_t index) {
   const DisplayColor c =
       host_.readGridPixel(kCellPitch * sheet::paletteColumnOf(index) + kCellCentre,
                           kCellPitch * sheet::paletteRowOf(index) + kCellCentre);
+  takeColour(c);
+  host_.drawHighlight(highlightedIndex_, selectedIndex_);
+  highlightedIndex_ = selectedIndex_;
+}
+
+void PaletteEditor::takeColour(DisplayColor c) {
   host_.drawSwatch(sheet::quantised(c));
   const SliderLevels levels = sheet::levelsOf(c);
+  // Each level that changes writes the selected entry, red first.
   setSliderLevel(Channel::Red, levels.red);
   setSliderLevel(Channel::Green, levels.green);
   setSliderLevel(Channel::Blue, levels.blue);
   host_.showLevelText(Channel::Red, std::to_string(sliders_.red));
   host_.showLevelText(Channel::Green, std::to_string(sliders_.green));
   host_.showLevelText(Channel::Blue, std::to_string(sliders_.blue));
-  host_.drawHighlight(highlightedIndex_, selectedIndex_);
-  highlightedIndex_ = selectedIndex_;
 }
 
 void PaletteEditor::setSliderLevel(Channel channel, int level) {
@@ -248,14 +253,7 @@ void PaletteEditor::CustomPalette() {
 
 void PaletteEditor::WorldPalette(int x, int y) {
   const DisplayColor c = host_.readPickerPixel(x, y);
-  host_.drawSwatch(sheet::quantised(c));
-  const SliderLevels levels = sheet::levelsOf(c);
-  setSliderLevel(Channel::Red, levels.red);
-  setSliderLevel(Channel::Green, levels.green);
-  setSliderLevel(Channel::Blue, levels.blue);
-  host_.showLevelText(Channel::Red, std::to_string(sliders_.red));
-  host_.showLevelText(Channel::Green, std::to_string(sliders_.green));
-  host_.showLevelText(Channel::Blue, std::to_string(sliders_.blue));
+  takeColour(c);
 }
 
 void PaletteEditor::changepalette(int spriteRow, int portraitRow) {

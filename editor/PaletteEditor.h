@@ -81,6 +81,9 @@ class PaletteEditor {
   void CustomPalette();
   void WorldPalette(int x, int y);
   void changepalette(int spriteRow, int portraitRow);
+  // Shows `c` in the swatch and moves the sliders to its levels, the way loading an entry and
+  // picking a colour both do.
+  void takeColour(DisplayColor c);
   void setSliderLevel(Channel channel, int level);
   void sliderChanged(Channel channel, int level);
   void setMode(EditMode mode);
