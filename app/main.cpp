@@ -1,8 +1,12 @@
 #include <QApplication>
+#include <csignal>
 
 #include "window/TForm1.h"
 
 int main(int argc, char** argv) {
+  // Past a file-size limit (ulimit -f) a write would kill the program without a word; ignored,
+  // the write fails with EFBIG and the error box says "File too large".
+  std::signal(SIGXFSZ, SIG_IGN);
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("palette-editor"));
   QApplication::setApplicationVersion(QStringLiteral(PALETTE_EDITOR_VERSION));

@@ -144,6 +144,13 @@ void DemoSprites::ListFileDir(const std::string& startDirectory, const std::stri
   // failure leaves behind are always the same.
   std::sort(names.begin(), names.end());
 
+  std::vector<std::string> sources;
+  for (const std::string& name : names) {
+    sources.push_back(joined(spriteSources, name));
+    sources.push_back(joined(portraitSources, name));
+  }
+  const std::vector<sheet::FileIdentity> keep = kept(sources);
+
   sheet::SheetFile file(sheet_);
   for (const std::string& name : names) {
     sourceName_ = name;
@@ -156,7 +163,7 @@ void DemoSprites::ListFileDir(const std::string& startDirectory, const std::stri
       putIntoRowZero(sheet_, paletteBackup_[k]);
       if (!rowUsed(paletteBackup_[k])) continue;
       sheet::SheetFile::writeNew(joined(release, base + "_S" + std::to_string(k + 1) + ext),
-                                 sheet_.data(), static_cast<std::size_t>(sheet_.bytesRead));
+                                 sheet_.data(), static_cast<std::size_t>(sheet_.bytesRead), keep);
     }
 
     file.readWhole(joined(portraitSources, name));
@@ -168,7 +175,7 @@ void DemoSprites::ListFileDir(const std::string& startDirectory, const std::stri
       rotatePortrait(sheet_);
       sheet::SheetFile::writeNew(
           joined(release, base + "_P" + std::to_string(k - kFirstPortraitRow + 1) + ext),
-          sheet_.data(), kPortraitFileSize);
+          sheet_.data(), kPortraitFileSize, keep);
     }
   }
 }
@@ -192,7 +199,16 @@ void DemoSprites::drawsprite(int, int, int, int, int, int, int) {
 void DemoSprites::writesprite(const std::string& startDirectory) {
   const std::size_t pixels = checkedPictureBytes(newWidth_, newHeight_);
   sheet::SheetFile::writeNew(joined(fs::path(startDirectory), kDemoSpriteName), newSheet_.data(),
-                             sheet::kPixelOffset + pixels);
+                             sheet::kPixelOffset + pixels, kept({}));
+}
+
+std::vector<sheet::FileIdentity> DemoSprites::kept(const std::vector<std::string>& sources) const {
+  std::vector<sheet::FileIdentity> keep;
+  if (!openSheet_.empty())
+    if (const auto id = sheet::identityOf(openSheet_)) keep.push_back(*id);
+  for (const std::string& source : sources)
+    if (const auto id = sheet::identityOf(source)) keep.push_back(*id);
+  return keep;
 }
 
 }  // namespace demo

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sheet/SheetFile.h"
 #include "sheet/SheetLayout.h"
@@ -15,11 +16,15 @@ namespace demo {
 //   "raw/"       the portrait sources, under the same names
 //   "release/"   output, which must exist; files in it are overwritten
 //   "demosprite.bmp"  the blank sheet of "Custom demo sprite"
+// An output is never written through a link, and never over the open sheet or a source.
 // Failures throw sheet::FileError or sheet::NotASheetError; files written before stay.
 class DemoSprites {
  public:
   DemoSprites(sheet::SheetBuffer& sheetBuffer, sheet::SheetBuffer& newSheetBuffer)
       : sheet_(sheetBuffer), newSheet_(newSheetBuffer) {}
+
+  // The sheet open in the editor, which no output may overwrite; empty when none is.
+  void setOpenSheet(const std::string& path) { openSheet_ = path; }
 
   // "Create default demo sprites".
   void standardClick(const std::string& startDirectory);
@@ -41,6 +46,10 @@ class DemoSprites {
   sheet::SheetBuffer& sheet_;
   sheet::SheetBuffer& newSheet_;
   PaletteRows paletteBackup_{};
+  // The files the outputs must not be: the open sheet, and during a run every source.
+  std::vector<sheet::FileIdentity> kept(const std::vector<std::string>& sources) const;
+
+  std::string openSheet_;
   std::string sourceName_;
   std::int32_t newWidth_ = 0;
   std::int32_t newHeight_ = 0;

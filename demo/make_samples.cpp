@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -417,6 +418,8 @@ void makeSamples(const fs::path& directory) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write fails with EFBIG and is reported, instead of killing us.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc > 2) {
     std::fprintf(stderr, "usage: %s [directory]\n", argv[0]);
     return 2;

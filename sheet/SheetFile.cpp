@@ -1,11 +1,15 @@
 #include "sheet/SheetFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "sheet/SheetError.h"
@@ -14,6 +18,10 @@ namespace sheet {
 namespace {
 
 enum class Access { Read, ReadWrite };
+
+// The longest pause between two tries for a lock: short enough that a lock let go is taken at
+// once, long enough that a wait costs no processor time.
+constexpr std::chrono::milliseconds kLockPoll{10};
 
 // Closes a descriptor on every path out of a cycle; `release` hands it over instead.
 class Descriptor {
@@ -38,7 +46,28 @@ const char* kindOf(mode_t mode) {
   if (S_ISFIFO(mode)) return "a FIFO";
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
   if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a symbolic link";
   return "not a regular file";
+}
+
+// Takes the advisory lock `operation` (LOCK_SH or LOCK_EX) on the open file, waiting up to
+// kLockWait for another program to let go of it. Where the file system offers no flock at all
+// (some network and FUSE mounts) the cycle goes on unlocked, as it would against a program that
+// does not lock.
+void lockFile(int fd, int operation, const std::string& path, const char* what) {
+  const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    if (::flock(fd, operation | LOCK_NB) == 0) return;
+    const int code = errno;
+    if (code == EINTR) continue;
+    if (code == ENOLCK || code == EOPNOTSUPP || code == ENOSYS || code == EINVAL) return;
+    if (code != EWOULDBLOCK) throw FileError(what, path, code);
+    if (std::chrono::steady_clock::now() >= deadline)
+      throw FileError(what, path, code, "another program holds it");
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, kLockPoll);
+  }
 }
 
 // The length of the open file, which must be a regular file. statx asks only for the kind and the
@@ -62,8 +91,9 @@ std::uint64_t regularFileLength(int fd, const std::string& path, const char* ope
   return length;
 }
 
-// Opens an existing regular file. O_NONBLOCK keeps a FIFO or device from blocking the open; the
-// kind is checked before anything is read from it. Returns the descriptor and the file's length.
+// Opens an existing regular file and locks it, shared for reading, exclusive for an edit.
+// O_NONBLOCK keeps a FIFO or device from blocking the open; the kind is checked before anything
+// is read from it. Returns the descriptor and the file's length.
 Descriptor openExisting(const std::string& path, Access access, std::uint64_t* length) {
   const bool write = access == Access::ReadWrite;
   const char* operation = write ? "open for writing" : "open for reading";
@@ -79,6 +109,7 @@ Descriptor openExisting(const std::string& path, Access access, std::uint64_t* l
       throw FileError(operation, path, code, std::string("it is ") + kindOf(st.st_mode));
     throw FileError(operation, path, code);
   }
+  lockFile(fd.get(), write ? LOCK_EX : LOCK_SH, path, write ? "edit" : "read");
   *length = regularFileLength(fd.get(), path, operation);
   // O_NONBLOCK stays set: it has no effect on a regular file's reads and writes.
   return fd;
@@ -109,6 +140,13 @@ void writeAll(int fd, const std::string& path, const std::uint8_t* data, std::si
     }
     if (n == 0) throw FileError("write", path, FileError::kShortWrite);
     done += static_cast<std::size_t>(n);
+  }
+}
+
+void flushChecked(int fd, const std::string& path) {
+  while (::fdatasync(fd) != 0) {
+    if (errno == EINTR) continue;
+    throw FileError("write to the disk", path, errno);
   }
 }
 
@@ -198,10 +236,11 @@ void SheetFile::beginEdit(const std::string& path) {
   editPath_ = path;
 }
 
-void SheetFile::commitEdit() {
+void SheetFile::commitEdit(Flush flush) {
   if (editFd_ < 0) throw FileError("write", editPath_, EBADF, "no edit is in progress");
   Descriptor fd(std::exchange(editFd_, -1));
   writeAll(fd.get(), editPath_, buffer_.data(), static_cast<std::size_t>(buffer_.bytesRead));
+  if (flush == Flush::Yes) flushChecked(fd.get(), editPath_);
   closeChecked(fd, editPath_);
 }
 
@@ -209,14 +248,49 @@ void SheetFile::abandonEdit() noexcept {
   if (editFd_ >= 0) ::close(std::exchange(editFd_, -1));
 }
 
-void SheetFile::writeNew(const std::string& path, const std::uint8_t* data, std::size_t count) {
-  // O_NONBLOCK: a FIFO without a reader fails at once instead of hanging the window.
-  Descriptor fd(
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
-  if (fd.get() < 0) throw FileError("open for writing", path, errno);
-  regularFileLength(fd.get(), path, "open for writing");
+void SheetFile::writeNew(const std::string& path, const std::uint8_t* data, std::size_t count,
+                         const std::vector<FileIdentity>& keep) {
+  // No O_TRUNC: what the path names is checked first, and only a plain file of our own is
+  // truncated. O_NOFOLLOW refuses a link in the last place of the path; O_NONBLOCK makes a FIFO
+  // without a reader fail at once instead of hanging the window.
+  const char* operation = "open for writing";
+  Descriptor fd(::open(path.c_str(),
+                       O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+  if (fd.get() < 0) {
+    const int code = errno;
+    if (code == ELOOP) throw FileError(operation, path, code, "it is a symbolic link");
+    struct stat st {};
+    if (code == EISDIR && ::lstat(path.c_str(), &st) == 0)
+      throw FileError(operation, path, code, std::string("it is ") + kindOf(st.st_mode));
+    throw FileError(operation, path, code);
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) throw FileError("inspect", path, errno);
+  if (!S_ISREG(st.st_mode))
+    throw FileError(operation, path, EINVAL, std::string("it is ") + kindOf(st.st_mode));
+  const FileIdentity target{static_cast<std::uint64_t>(st.st_dev),
+                            static_cast<std::uint64_t>(st.st_ino)};
+  if (std::find(keep.begin(), keep.end(), target) != keep.end())
+    throw FileError(operation, path, EINVAL, "it is the same file as one being read");
+  while (::ftruncate(fd.get(), 0) != 0) {
+    if (errno != EINTR) throw FileError("truncate", path, errno);
+  }
   writeAll(fd.get(), path, data, count);
+  flushChecked(fd.get(), path);
   closeChecked(fd, path);
+}
+
+void SheetFile::flush(const std::string& path) {
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) throw FileError("open for reading", path, errno);
+  flushChecked(fd.get(), path);
+  closeChecked(fd, path);
+}
+
+std::optional<FileIdentity> identityOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 void SheetFile::checkSheetFile(const std::string& path) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,9 +31,27 @@ struct SheetBuffer {
 std::string sheetProblem(const std::uint8_t* header, std::size_t available,
                          std::uint64_t fileLength);
 
+// Which file a path names: two paths name the same file when both agree.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The identity of the file `path` names after following links; nothing when it does not exist.
+std::optional<FileIdentity> identityOf(const std::string& path);
+
+// How long a cycle waits for another program's lock on the sheet before it gives up.
+inline constexpr std::chrono::milliseconds kLockWait{1500};
+
 // The file cycles through which every read and write of a sheet's bytes passes. Every file is
 // opened for one cycle and closed at its end; only an edit keeps its file open between
 // `beginEdit` and `commitEdit`. Failures throw `FileError` or `NotASheetError`.
+//
+// Every cycle holds an advisory lock (flock) on the sheet: the reads a shared one, an edit an
+// exclusive one from begin to the end of commit. So two programs that both lock never see or
+// write half of the other's edit. A lock another program keeps longer than kLockWait is an error
+// naming the file, never a wait without end.
 class SheetFile {
  public:
   explicit SheetFile(SheetBuffer& buffer) : buffer_(buffer) {}
@@ -49,8 +69,10 @@ class SheetFile {
   void beginEdit(const std::string& path);
   // Writes the `bytesRead` bytes back over the file from offset 0 and closes it. The file is never
   // truncated: if the write fails midway each byte holds its old or its new value, and bytes past
-  // the sheet keep their place.
-  void commitEdit();
+  // the sheet keep their place. With Flush::Yes the data reaches the disk (fdatasync) before the
+  // lock is let go, so a write error the kernel only sees at writeback is reported here.
+  enum class Flush { No, Yes };
+  void commitEdit(Flush flush = Flush::No);
   // Closes an edit without writing anything.
   void abandonEdit() noexcept;
   bool editing() const { return editFd_ >= 0; }
@@ -69,8 +91,16 @@ class SheetFile {
     commitEdit();
   }
 
-  // Creates or truncates `path` and writes `count` bytes of `data` to it.
-  static void writeNew(const std::string& path, const std::uint8_t* data, std::size_t count);
+  // Writes `count` bytes of `data` as the whole content of `path`, creating it if needed, and
+  // flushes them to the disk. The target must be a regular file and not a link (the folders on
+  // the way may be links), and must not be any of the files in `keep`; it is truncated only after
+  // these checks, so a refused target is left as it was.
+  static void writeNew(const std::string& path, const std::uint8_t* data, std::size_t count,
+                       const std::vector<FileIdentity>& keep = {});
+
+  // Makes sure what the cycles wrote to `path` is on the disk (fdatasync). A write error the
+  // kernel reports only at writeback surfaces here.
+  static void flush(const std::string& path);
 
   // Refuses `path` unless it is an existing regular file with the sheet layout.
   static void checkSheetFile(const std::string& path);

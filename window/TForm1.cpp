@@ -221,9 +221,17 @@ void TForm1::createControls() {
   connect(Button4, &QPushButton::clicked, this, [this] { editor_.Button4Click(); });
   connect(Button10, &QPushButton::clicked, this, [this] { editor_.Button10Click(); });
   connect(Custom, &QPushButton::clicked, this,
-          [this] { editor_.runCommand([this] { demo_.CustomClick(editor_.startDirectory()); }); });
+          [this] {
+            editor_.runCommand([this] {
+              demo_.setOpenSheet(editor_.currentPath());
+              demo_.CustomClick(editor_.startDirectory());
+            });
+          });
   connect(standard, &QPushButton::clicked, this, [this] {
-    editor_.runCommand([this] { demo_.standardClick(editor_.startDirectory()); });
+    editor_.runCommand([this] {
+      demo_.setOpenSheet(editor_.currentPath());
+      demo_.standardClick(editor_.startDirectory());
+    });
   });
 
   // A slider reports every action the user takes on it, thumb drags included. When

@@ -520,6 +520,84 @@ INSTANTIATE_TEST_SUITE_P(
                     Error::NotASheet, "raw/b.bmp", withVariants(allOutputNames("a"), "b", 8)}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
+// --- Outputs that would overwrite something else -------------------------------------------------
+
+struct GuardCase {
+  std::string name;
+  // Makes release/a_S2.bmp name an existing file and returns that file, relative to the root.
+  std::function<std::string(StartDirectory&)> setUp;
+};
+
+void PrintTo(const GuardCase& c, std::ostream* os) { *os << c.name; }
+
+class DemoOutputGuard : public ::testing::TestWithParam<GuardCase> {
+ protected:
+  StartDirectory dir_;
+};
+
+// An output that is a link, or a hard link to the open sheet or a source, stops the tool with an
+// error naming it, and the file it names keeps every byte.
+TEST_P(DemoOutputGuard, StopsAndLeavesTheNamedFileAlone) {
+  dir_.addSource("a.bmp", makeSheet(1), makeSheet(2));
+  writeBytes(dir_.root() / "notes.txt", Bytes{'n', 'o', 't', 'e', 's'});
+  writeBytes(dir_.root() / "open.bmp", makeSheet(5));
+  dir_.tools().setOpenSheet((dir_.root() / "open.bmp").string());
+  const fs::path named = dir_.root() / GetParam().setUp(dir_);
+  const Bytes before = readBytes(named);
+  const std::string output = (dir_.release() / "a_S2.bmp").string();
+
+  try {
+    dir_.runStandard();
+    ADD_FAILURE() << "no error";
+  } catch (const sheet::FileError& e) {
+    EXPECT_EQ(e.path(), output) << e.what();
+  }
+  EXPECT_TRUE(sameBytes(before, readBytes(named), 0, before.size()));
+  EXPECT_EQ(readBytes(named).size(), before.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, DemoOutputGuard,
+    ::testing::Values(GuardCase{"LinkToNotes",
+                                [](StartDirectory& d) {
+                                  fs::create_symlink("../notes.txt", d.release() / "a_S2.bmp");
+                                  return std::string("notes.txt");
+                                }},
+                      GuardCase{"LinkToTheOpenSheet",
+                                [](StartDirectory& d) {
+                                  fs::create_symlink(d.root() / "open.bmp",
+                                                     d.release() / "a_S2.bmp");
+                                  return std::string("open.bmp");
+                                }},
+                      GuardCase{"LinkToASource",
+                                [](StartDirectory& d) {
+                                  fs::create_symlink("../raw demo/a.bmp", d.release() / "a_S2.bmp");
+                                  return std::string("raw demo/a.bmp");
+                                }},
+                      GuardCase{"HardLinkToTheOpenSheet",
+                                [](StartDirectory& d) {
+                                  fs::create_hard_link(d.root() / "open.bmp",
+                                                       d.release() / "a_S2.bmp");
+                                  return std::string("open.bmp");
+                                }},
+                      GuardCase{"HardLinkToATwin",
+                                [](StartDirectory& d) {
+                                  fs::create_hard_link(d.portraitSources() / "a.bmp",
+                                                       d.release() / "a_S2.bmp");
+                                  return std::string("raw/a.bmp");
+                                }}),
+    [](const ::testing::TestParamInfo<GuardCase>& info) { return info.param.name; });
+
+// A release folder that is itself a link is where the user keeps the outputs: it is followed.
+TEST_F(DemoStandard, AReleaseFolderThatIsALinkIsFollowed) {
+  fs::remove(dir_.release());
+  fs::create_directory(dir_.root() / "elsewhere");
+  fs::create_directory_symlink("elsewhere", dir_.release());
+  dir_.addSource("a.bmp", makeSheet(1), makeSheet(2));
+  dir_.runStandard();
+  EXPECT_EQ(dir_.releaseNames(), allOutputNames("a"));
+}
+
 // --- "Custom demo sprite" ------------------------------------------------------------------------
 
 class DemoCustom : public ::testing::Test {

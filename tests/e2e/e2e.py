@@ -5,6 +5,8 @@
                            pressing on one grid cell and releasing on another, drag a slider,
                            check the file's bytes, leave by File > Exit
     e2e.py BINARY cancel   press Escape in the start-up dialog: the program ends
+    e2e.py BINARY filelimit  under a file-size limit below the sheet's size the first write fails:
+                           an error box comes up, the program goes on, the file keeps its length
 
 Run it on a display of its own (tests/e2e/run-e2e starts one with xvfb-run). Every wait has a
 deadline, and the program is killed on the way out whatever happens.
@@ -141,15 +143,22 @@ class Screen:
 
 
 class Editor:
-    def __init__(self, binary, folder):
+    def __init__(self, binary, folder, file_limit=None):
         env = dict(os.environ, QT_QPA_PLATFORM="xcb")
+        if file_limit is not None:
+            # Qt's shared-memory images are files too, and would hit the limit before the sheet.
+            env["QT_X11_NO_MITSHM"] = "1"
         # A sanitizer build reports the desktop libraries' own leaks at exit; ours still count.
         suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
         env["LSAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"),
                                                       "suppressions=" + suppressions]))
         self.log = open(os.path.join(folder, "editor.log"), "w")
+        def limit():
+            if file_limit is not None:
+                import resource
+                resource.setrlimit(resource.RLIMIT_FSIZE, (file_limit, file_limit))
         self.process = subprocess.Popen([binary], cwd=folder, env=env, stdout=self.log,
-                                        stderr=subprocess.STDOUT)
+                                        stderr=subprocess.STDOUT, preexec_fn=limit)
 
     def running(self):
         return self.process.poll() is None
@@ -249,6 +258,35 @@ def scenario_edit(binary, folder):
         editor.stop()
 
 
+def scenario_filelimit(binary, folder):
+    path = os.path.join(folder, "limited.bmp")
+    original = fixture_sheet()
+    with open(path, "wb") as f:
+        f.write(original)
+
+    editor = Editor(binary, folder, file_limit=100 * 1024)
+    try:
+        dialog = open_dialog(editor)
+        xdotool("type", "--delay", 20, path)
+        xdotool("key", "Return")
+        wait_for("the dialog to close", lambda: find_window("Open") != dialog)
+        # Loading entry 0 into the sliders writes it: the first write past the limit.
+        box = wait_for("the error box", lambda: find_window("Palette Editor"))
+        if not editor.running():
+            raise Failure("the program died at the file-size limit")
+        xdotool("windowfocus", box)
+        time.sleep(0.3)
+        xdotool("key", "Return")
+        wait_for("the error box to close", lambda: find_window("Palette Editor") is None)
+        time.sleep(0.5)
+        if not editor.running():
+            raise Failure("the program ended after the error")
+        if len(open(path, "rb").read()) != SHEET_SIZE:
+            raise Failure("the sheet changed its length")
+    finally:
+        editor.stop()
+
+
 def scenario_cancel(binary, folder):
     editor = Editor(binary, folder)
     try:
@@ -261,14 +299,17 @@ def scenario_cancel(binary, folder):
         editor.stop()
 
 
+SCENARIOS = {"edit": scenario_edit, "cancel": scenario_cancel, "filelimit": scenario_filelimit}
+
+
 def main():
-    if len(sys.argv) != 3 or sys.argv[2] not in ("edit", "cancel"):
+    if len(sys.argv) != 3 or sys.argv[2] not in SCENARIOS:
         print(__doc__, file=sys.stderr)
         return 2
     binary = os.path.abspath(sys.argv[1])
     folder = tempfile.mkdtemp(prefix="palette-e2e-")
     try:
-        {"edit": scenario_edit, "cancel": scenario_cancel}[sys.argv[2]](binary, folder)
+        SCENARIOS[sys.argv[2]](binary, folder)
     except Failure as failure:
         print("FAILED:", failure, file=sys.stderr)
         log = os.path.join(folder, "editor.log")
