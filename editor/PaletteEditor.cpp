@@ -35,8 +35,6 @@ std::uint8_t cellAt(int x, int y) {
 
 bool onCell(int x, int y) { return x >= 0 && x < kGridExtent && y >= 0 && y < kGridExtent; }
 
-std::string workingDirectory() { return std::filesystem::current_path().string(); }
-
 }  // namespace
 
 PaletteEditor::PaletteEditor(WindowHost& host) : host_(host) {}
@@ -55,7 +53,8 @@ void PaletteEditor::runCommand(const std::function<void()>& command) {
 
 void PaletteEditor::FormCreate() {
   runCommand([&] {
-    startDirectory_ = workingDirectory();
+    // Never throws: started inside a deleted folder, the editor takes the nearest existing one.
+    startDirectory_ = startFolder();
     mode_ = EditMode::None;
     selectedIndex_ = 0;
     highlightedIndex_ = 0;
@@ -186,7 +185,8 @@ void PaletteEditor::Oldlurvanportraitmode1Click() { oldPortraitMode_ = !oldPortr
 // Operations behind the entry points; these throw ------------------------------------------------
 
 void PaletteEditor::OpenRequest() {
-  const std::optional<std::string> path = host_.askOpenFile(workingDirectory());
+  const std::optional<std::string> path = host_.askOpenFile(dialogFolder_.next(startDirectory_));
+  if (path) dialogFolder_.chose(*path);
   if (!path) {
     if (startupMode_) host_.closeWindow();
     return;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "editor/DialogFolder.h"
 #include "editor/WindowHost.h"
 #include "sheet/Palette.h"
 #include "sheet/SheetFile.h"
@@ -97,6 +98,7 @@ class PaletteEditor {
   sheet::SheetFile file_{buffer_};
 
   std::string startDirectory_;
+  DialogFolder dialogFolder_;
   std::string currentPath_;
   sheet::ColorTable colorTable_{};
   std::uint8_t selectedIndex_ = 0;

@@ -37,6 +37,7 @@ OpenPictureDialog::OpenPictureDialog(QWidget* parent, const QString& startFolder
   preview_->setFrameShape(QFrame::StyledPanel);
   previewSize_ = new QLabel(box);
   previewSize_->setObjectName("previewSize");
+  previewSize_->setTextFormat(Qt::PlainText);
   previewSize_->setAlignment(Qt::AlignCenter);
   column->addWidget(preview_);
   column->addWidget(previewSize_);

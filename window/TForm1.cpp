@@ -551,6 +551,8 @@ void TForm1::showError(const std::string& text) {
     QMessageBox box(QMessageBox::Critical, kErrorTitle, QString::fromStdString(next),
                     QMessageBox::Ok, this);
     box.setObjectName("ErrorBox");
+    // The texts carry file names, which may look like markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
   }
   showingErrors_ = false;

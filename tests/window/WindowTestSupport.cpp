@@ -92,7 +92,10 @@ void ModalWatcher::poll() {
     return;
   }
   Closed record{modal->objectName(), {}, modal->parentWidget()};
-  if (auto* box = qobject_cast<QMessageBox*>(modal)) record.text = box->text();
+  if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+    record.text = box->text();
+    record.textFormat = box->textFormat();
+  }
   closed_.push_back(record);
   if (auto* dialog = qobject_cast<QDialog*>(modal)) {
     dialog->reject();

@@ -39,6 +39,7 @@ class ModalWatcher : public QObject {
     QString objectName;
     QString text;  // a message box's text
     QWidget* parent = nullptr;
+    Qt::TextFormat textFormat = Qt::AutoText;  // how a message box reads its text
   };
   using Handler = std::function<void(QWidget* modal)>;
 
