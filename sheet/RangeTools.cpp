@@ -1,0 +1,422 @@
+#include "sheet/RangeTools.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace sheet {
+namespace {
+
+constexpr double kChannelMax = 255.0;
+constexpr double kLevelStep = channelOf(1);
+constexpr int kTopLevel = levelOf(0xFF);
+// Float noise from a round trip through HSL or OKLab must not decide a tie between two levels.
+constexpr double kTieTolerance = 1e-9;
+constexpr double kFullTurn = 360.0;
+constexpr double kSextant = 60.0;
+constexpr int kSextantsPerTurn = 6;
+constexpr double kPercent = 100.0;
+
+struct Rgb {
+  double red = 0;
+  double green = 0;
+  double blue = 0;
+};
+
+struct Hsl {
+  double hue = 0;  // degrees, 0 <= hue < 360
+  double saturation = 0;
+  double lightness = 0;
+};
+
+void checkSelection(const Selection& selection) {
+  for (std::size_t k = 1; k < selection.size(); ++k) {
+    if (selection[k] <= selection[k - 1]) {
+      throw std::invalid_argument(
+          "range tools: entry " + std::to_string(selection[k]) + " at position " +
+          std::to_string(k) + " of the selection does not follow entry " +
+          std::to_string(selection[k - 1]) +
+          ", but a selection lists entries in ascending order without repeats");
+    }
+  }
+}
+
+void checkOriginal(const Selection& selection, const std::vector<DisplayColor>& original) {
+  if (original.size() != selection.size()) {
+    throw std::invalid_argument("range tools: " + std::to_string(original.size()) +
+                                " original colours were given for a selection of " +
+                                std::to_string(selection.size()) + " entries");
+  }
+}
+
+Rgb fractionsOf(DisplayColor c) {
+  const Channels ch = splitChannels(quantised(c));
+  return {ch.red / kChannelMax, ch.green / kChannelMax, ch.blue / kChannelMax};
+}
+
+int nearestLevel(double fraction) {
+  const double level = std::floor(fraction * kChannelMax / kLevelStep + 0.5 + kTieTolerance);
+  return std::clamp(static_cast<int>(level), 0, kTopLevel);
+}
+
+DisplayColor onLevels(const Rgb& c) {
+  return sliderColor({nearestLevel(c.red), nearestLevel(c.green), nearestLevel(c.blue)});
+}
+
+Hsl toHsl(const Rgb& c) {
+  const double high = std::max({c.red, c.green, c.blue});
+  const double low = std::min({c.red, c.green, c.blue});
+  const double spread = high - low;
+  Hsl hsl;
+  hsl.lightness = (high + low) / 2;
+  if (spread == 0) return hsl;
+  hsl.saturation = spread / (1 - std::abs(high + low - 1));
+  double sextants = 0;
+  if (high == c.red) {
+    sextants = (c.green - c.blue) / spread;
+  } else if (high == c.green) {
+    sextants = (c.blue - c.red) / spread + 2;
+  } else {
+    sextants = (c.red - c.green) / spread + 4;
+  }
+  hsl.hue = std::fmod(sextants * kSextant + kFullTurn, kFullTurn);
+  return hsl;
+}
+
+Rgb fromHsl(const Hsl& hsl) {
+  const double chroma = (1 - std::abs(2 * hsl.lightness - 1)) * hsl.saturation;
+  const double sextants = hsl.hue / kSextant;
+  const double second = chroma * (1 - std::abs(std::fmod(sextants, 2) - 1));
+  const double low = hsl.lightness - chroma / 2;
+  Rgb c;
+  switch (static_cast<int>(sextants) % kSextantsPerTurn) {
+    case 0:
+      c = {chroma, second, 0};
+      break;
+    case 1:
+      c = {second, chroma, 0};
+      break;
+    case 2:
+      c = {0, chroma, second};
+      break;
+    case 3:
+      c = {0, second, chroma};
+      break;
+    case 4:
+      c = {second, 0, chroma};
+      break;
+    default:
+      c = {chroma, 0, second};
+      break;
+  }
+  return {c.red + low, c.green + low, c.blue + low};
+}
+
+// s' = s + (1 - s) a / 100 toward 1 for a > 0, s (1 + a / 100) toward 0 for a < 0.
+double scaledTowardEnd(double value, int amount) {
+  const double a = amount / kPercent;
+  return a > 0 ? value + (1 - value) * a : value * (1 + a);
+}
+
+// Writes each selected entry from its original colour through `change` on HSL; at the neutral
+// setting the original bytes go back untouched, on the levels or not.
+template <typename Change>
+void recolourFromOriginal(SheetBuffer& buffer, const Selection& selection,
+                          const std::vector<DisplayColor>& original, bool neutral, Change change) {
+  checkSelection(selection);
+  checkOriginal(selection, original);
+  for (std::size_t k = 0; k < selection.size(); ++k) {
+    const DisplayColor c =
+        neutral ? original[k] : onLevels(fromHsl(change(toHsl(fractionsOf(original[k])))));
+    storeEntryColor(buffer, selection[k], c);
+  }
+}
+
+// Writes `colours` to the selected entries in order, on the levels.
+void storeOnLevels(SheetBuffer& buffer, const Selection& selection,
+                   const std::vector<DisplayColor>& colours) {
+  for (std::size_t k = 0; k < selection.size(); ++k)
+    storeEntryColor(buffer, selection[k], quantised(colours[k]));
+}
+
+// OKLab as Björn Ottosson defines it: linear sRGB to cone responses, a cube root, then to
+// lightness and two opponent axes; and the inverse matrices.
+using Matrix = std::array<std::array<double, 3>, 3>;
+constexpr Matrix kLinearToCone = {{{0.4122214708, 0.5363325363, 0.0514459929},
+                                   {0.2119034982, 0.6806995451, 0.1073969566},
+                                   {0.0883024619, 0.2817188376, 0.6299787005}}};
+constexpr Matrix kConeToLab = {{{0.2104542553, 0.7936177850, -0.0040720468},
+                                {1.9779984951, -2.4285922050, 0.4505937099},
+                                {0.0259040371, 0.7827717662, -0.8086757660}}};
+constexpr Matrix kLabToCone = {{{1.0, 0.3963377774, 0.2158037573},
+                                {1.0, -0.1055613458, -0.0638541728},
+                                {1.0, -0.0894841775, -1.2914855480}}};
+constexpr Matrix kConeToLinear = {{{4.0767416621, -3.3077115913, 0.2309699292},
+                                   {-1.2684380046, 2.6097574011, -0.3413193965},
+                                   {-0.0041960863, -0.7034186147, 1.7076147010}}};
+
+// The sRGB transfer curve: a linear toe, then a 2.4 power.
+constexpr double kSrgbEncodedToe = 0.04045;
+constexpr double kSrgbLinearToe = 0.0031308;
+constexpr double kSrgbToeSlope = 12.92;
+constexpr double kSrgbOffset = 0.055;
+constexpr double kSrgbGamma = 2.4;
+
+using Vector3 = std::array<double, 3>;
+
+Vector3 times(const Matrix& m, const Vector3& v) {
+  Vector3 out{};
+  for (std::size_t i = 0; i < 3; ++i) out[i] = m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2];
+  return out;
+}
+
+double toLinear(double encoded) {
+  return encoded <= kSrgbEncodedToe
+             ? encoded / kSrgbToeSlope
+             : std::pow((encoded + kSrgbOffset) / (1 + kSrgbOffset), kSrgbGamma);
+}
+
+double toEncoded(double linear) {
+  linear = std::clamp(linear, 0.0, 1.0);
+  return linear <= kSrgbLinearToe
+             ? linear * kSrgbToeSlope
+             : (1 + kSrgbOffset) * std::pow(linear, 1 / kSrgbGamma) - kSrgbOffset;
+}
+
+Vector3 toOkLab(const Rgb& c) {
+  Vector3 cone = times(kLinearToCone, {toLinear(c.red), toLinear(c.green), toLinear(c.blue)});
+  for (double& v : cone) v = std::cbrt(v);
+  return times(kConeToLab, cone);
+}
+
+Rgb fromOkLab(const Vector3& lab) {
+  Vector3 cone = times(kLabToCone, lab);
+  for (double& v : cone) v = v * v * v;
+  const Vector3 linear = times(kConeToLinear, cone);
+  return {toEncoded(linear[0]), toEncoded(linear[1]), toEncoded(linear[2])};
+}
+
+double mix(double from, double to, double t) { return from + (to - from) * t; }
+
+Vector3 mix(const Vector3& from, const Vector3& to, double t) {
+  return {mix(from[0], to[0], t), mix(from[1], to[1], t), mix(from[2], to[2], t)};
+}
+
+Rgb mix(const Rgb& from, const Rgb& to, double t) {
+  return {mix(from.red, to.red, t), mix(from.green, to.green, t), mix(from.blue, to.blue, t)};
+}
+
+ByteRange entryBytes(std::uint8_t index) {
+  return {entryOffset(index), entryOffset(index) + kEntrySize};
+}
+
+// One range per run of consecutive indices; `indices` ascending.
+ByteRanges runsOf(const std::vector<int>& indices) {
+  ByteRanges ranges;
+  for (std::size_t k = 0; k < indices.size(); ++k) {
+    const ByteRange entry = entryBytes(static_cast<std::uint8_t>(indices[k]));
+    if (k > 0 && indices[k] == indices[k - 1] + 1) {
+      ranges.back().end = entry.end;
+    } else {
+      ranges.push_back(entry);
+    }
+  }
+  return ranges;
+}
+
+inline std::uint8_t swapped(std::uint8_t pixel, std::uint8_t a, std::uint8_t b) {
+  return pixel == a ? b : pixel == b ? a : pixel;
+}
+
+std::size_t pixelEnd(const SheetBuffer& buffer) {
+  return std::min(static_cast<std::size_t>(std::max<std::int32_t>(buffer.bytesRead, 0)),
+                  buffer.bytes.size());
+}
+
+}  // namespace
+
+std::vector<DisplayColor> selectedColours(const SheetBuffer& buffer, const Selection& selection) {
+  checkSelection(selection);
+  std::vector<DisplayColor> colours;
+  colours.reserve(selection.size());
+  for (std::uint8_t index : selection) colours.push_back(entryColor(buffer, index));
+  return colours;
+}
+
+void shiftHue(SheetBuffer& buffer, const Selection& selection,
+              const std::vector<DisplayColor>& original, int degrees) {
+  recolourFromOriginal(buffer, selection, original, degrees == 0, [degrees](Hsl hsl) {
+    hsl.hue = std::fmod(std::fmod(hsl.hue + degrees, kFullTurn) + kFullTurn, kFullTurn);
+    return hsl;
+  });
+}
+
+void adjustSaturation(SheetBuffer& buffer, const Selection& selection,
+                      const std::vector<DisplayColor>& original, int amount) {
+  recolourFromOriginal(buffer, selection, original, amount == 0, [amount](Hsl hsl) {
+    if (hsl.saturation > 0)
+      hsl.saturation = std::clamp(scaledTowardEnd(hsl.saturation, amount), 0.0, 1.0);
+    return hsl;
+  });
+}
+
+void adjustLightness(SheetBuffer& buffer, const Selection& selection,
+                     const std::vector<DisplayColor>& original, int amount) {
+  recolourFromOriginal(buffer, selection, original, amount == 0, [amount](Hsl hsl) {
+    hsl.lightness = std::clamp(scaledTowardEnd(hsl.lightness, amount), 0.0, 1.0);
+    return hsl;
+  });
+}
+
+void swapChannels(SheetBuffer& buffer, const Selection& selection, ChannelOrder order) {
+  checkSelection(selection);
+  if (order == ChannelOrder::Rgb) return;
+  for (std::uint8_t index : selection) {
+    const Channels old = splitChannels(entryColor(buffer, index));
+    Channels c;
+    switch (order) {
+      case ChannelOrder::Rgb:
+        c = old;
+        break;
+      case ChannelOrder::Rbg:
+        c = {old.red, old.blue, old.green};
+        break;
+      case ChannelOrder::Grb:
+        c = {old.green, old.red, old.blue};
+        break;
+      case ChannelOrder::Gbr:
+        c = {old.green, old.blue, old.red};
+        break;
+      case ChannelOrder::Brg:
+        c = {old.blue, old.red, old.green};
+        break;
+      case ChannelOrder::Bgr:
+        c = {old.blue, old.green, old.red};
+        break;
+    }
+    storeEntryColor(buffer, index, quantised(joinChannels(c)));
+  }
+}
+
+void fillGradient(SheetBuffer& buffer, const Selection& selection, GradientSpace space) {
+  checkSelection(selection);
+  if (selection.empty()) return;
+  const DisplayColor first = quantised(entryColor(buffer, selection.front()));
+  const DisplayColor last = quantised(entryColor(buffer, selection.back()));
+  storeEntryColor(buffer, selection.front(), first);
+  storeEntryColor(buffer, selection.back(), last);
+  const std::size_t steps = selection.size() - 1;
+  const Rgb from = fractionsOf(first);
+  const Rgb to = fractionsOf(last);
+  const Vector3 fromLab = toOkLab(from);
+  const Vector3 toLab = toOkLab(to);
+  for (std::size_t k = 1; k < steps; ++k) {
+    const double t = static_cast<double>(k) / static_cast<double>(steps);
+    const Rgb c =
+        space == GradientSpace::Rgb ? mix(from, to, t) : fromOkLab(mix(fromLab, toLab, t));
+    storeEntryColor(buffer, selection[k], onLevels(c));
+  }
+}
+
+void reverseRange(SheetBuffer& buffer, const Selection& selection) {
+  std::vector<DisplayColor> colours = selectedColours(buffer, selection);
+  std::reverse(colours.begin(), colours.end());
+  storeOnLevels(buffer, selection, colours);
+}
+
+void sortRange(SheetBuffer& buffer, const Selection& selection, SortKey key) {
+  std::vector<DisplayColor> colours = selectedColours(buffer, selection);
+  for (DisplayColor& c : colours) c = quantised(c);
+  // Greys have no hue; they sort before every colour that has one.
+  constexpr double kGreyHue = -1;
+  const auto keyOf = [key](DisplayColor c) {
+    if (key == SortKey::Lightness) {
+      // Twice the lightness in channel units: an exact integer, so equal lightnesses tie.
+      const Channels ch = splitChannels(c);
+      return static_cast<double>(std::max({ch.red, ch.green, ch.blue}) +
+                                 std::min({ch.red, ch.green, ch.blue}));
+    }
+    const Hsl hsl = toHsl(fractionsOf(c));
+    return hsl.saturation > 0 ? hsl.hue : kGreyHue;
+  };
+
+  std::vector<std::pair<double, DisplayColor>> keyed;
+  keyed.reserve(colours.size());
+  for (DisplayColor c : colours) keyed.emplace_back(keyOf(c), c);
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& x, const auto& y) { return x.first < y.first; });
+  for (std::size_t k = 0; k < keyed.size(); ++k) colours[k] = keyed[k].second;
+  storeOnLevels(buffer, selection, colours);
+}
+
+void copyRange(SheetBuffer& buffer, const Selection& selection, std::uint8_t target) {
+  checkSelection(selection);
+  if (selection.empty()) return;
+  std::vector<std::array<std::uint8_t, kEntrySize>> entries(selection.size());
+  for (std::size_t k = 0; k < selection.size(); ++k)
+    std::memcpy(entries[k].data(), buffer.data() + entryOffset(selection[k]), kEntrySize);
+  for (std::size_t k = 0; k < selection.size(); ++k) {
+    const int to = target + (selection[k] - selection.front());
+    if (to >= static_cast<int>(kPaletteEntries)) break;
+    std::memcpy(buffer.data() + entryOffset(static_cast<std::uint8_t>(to)), entries[k].data(),
+                kEntrySize);
+  }
+}
+
+void swapEntriesAndRemap(SheetBuffer& buffer, std::uint8_t a, std::uint8_t b) {
+  if (a == b) return;
+  std::uint8_t* bytes = buffer.data();
+  std::array<std::uint8_t, kEntrySize> entryA{};
+  std::memcpy(entryA.data(), bytes + entryOffset(a), kEntrySize);
+  std::memmove(bytes + entryOffset(a), bytes + entryOffset(b), kEntrySize);
+  std::memcpy(bytes + entryOffset(b), entryA.data(), kEntrySize);
+
+  // This runs over every pixel of the sheet, so on aligned 32-byte blocks with the vector
+  // extension: a byte that is a or b has a ^ b flipped into it, which turns either one into the
+  // other. Plain x86-64 compares 16 bytes at a time and GCC splits a wider comparison into single
+  // bytes, so each block is compared as two halves. The lanes are signed bytes because a
+  // comparison gives a signed mask of all ones or all zeros.
+  const std::size_t end = pixelEnd(buffer);
+  using Half = std::int8_t __attribute__((vector_size(16), may_alias));
+  constexpr std::size_t kBlock = 32;
+  const auto laneA = static_cast<std::int8_t>(a);
+  const auto laneB = static_cast<std::int8_t>(b);
+  const auto flip = static_cast<std::int8_t>(a ^ b);
+  std::size_t p = kPixelOffset;
+  for (; p < end && reinterpret_cast<std::uintptr_t>(bytes + p) % kBlock != 0; ++p)
+    bytes[p] = swapped(bytes[p], a, b);
+  for (; p + kBlock <= end; p += kBlock) {
+    Half* block = reinterpret_cast<Half*>(bytes + p);
+    block[0] ^= ((block[0] == laneA) | (block[0] == laneB)) & flip;
+    block[1] ^= ((block[1] == laneA) | (block[1] == laneB)) & flip;
+  }
+  for (; p < end; ++p) bytes[p] = swapped(bytes[p], a, b);
+}
+
+ByteRanges colourToolBytes(const Selection& selection) {
+  checkSelection(selection);
+  return runsOf(std::vector<int>(selection.begin(), selection.end()));
+}
+
+ByteRanges copyRangeBytes(const Selection& selection, std::uint8_t target) {
+  checkSelection(selection);
+  std::vector<int> written;
+  for (std::uint8_t s : selection) {
+    const int to = target + (s - selection.front());
+    if (to < static_cast<int>(kPaletteEntries)) written.push_back(to);
+  }
+  return runsOf(written);
+}
+
+ByteRanges swapEntriesBytes(const SheetBuffer& buffer, std::uint8_t a, std::uint8_t b) {
+  if (a == b) return {};
+  ByteRanges ranges = runsOf({std::min(a, b), std::max(a, b)});
+  const std::size_t end = pixelEnd(buffer);
+  if (end > kPixelOffset) ranges.push_back({kPixelOffset, end});
+  return ranges;
+}
+
+}  // namespace sheet
