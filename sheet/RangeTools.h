@@ -71,14 +71,8 @@ void copyRange(SheetBuffer& buffer, const Selection& selection, std::uint8_t tar
 // and b to a, so the picture looks the same.
 void swapEntriesAndRemap(SheetBuffer& buffer, std::uint8_t a, std::uint8_t b);
 
-// Where a tool may change the buffer, as [begin, end) offsets in ascending order without overlap,
-// so the caller can compare before and after only there.
-struct ByteRange {
-  std::size_t begin = 0;
-  std::size_t end = 0;
-  friend bool operator==(const ByteRange&, const ByteRange&) = default;
-};
-using ByteRanges = std::vector<ByteRange>;
+// Where a tool may change the buffer (ByteRanges in SheetLayout.h), in ascending order without
+// overlap, so the caller can compare before and after only there.
 
 // The colour tools, reverse and sort: the selected entries, one range per run of consecutive
 // entries.

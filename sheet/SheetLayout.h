@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace sheet {
 
@@ -87,6 +88,14 @@ constexpr std::size_t storedRowOffset(std::size_t storedRow, std::size_t column 
 constexpr std::size_t storedRowOfImageRow(std::size_t imageRow) {
   return kStoredRows - 1 - imageRow;
 }
+
+// Bytes [begin, end) of a sheet: where a change may write.
+struct ByteRange {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  friend bool operator==(const ByteRange&, const ByteRange&) = default;
+};
+using ByteRanges = std::vector<ByteRange>;
 
 // Little-endian field access.
 constexpr std::uint16_t readLe16(const std::uint8_t* p) {
