@@ -5,16 +5,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "document/SheetCommands.h"
+#include "editor/GridGeometry.h"
 #include "sheet/Layout.h"
 #include "sheet/PaletteRows.h"
 
 namespace editor {
 namespace {
-
-constexpr int kCellPitch = 12;
-constexpr int kGridCells = 16;
-constexpr int kGridExtent = kCellPitch * kGridCells;  // 192: the last pixel line is no cell's
-constexpr int kCellCentre = kCellPitch / 2;
 
 int& levelOf(SliderLevels& levels, Channel channel) {
   switch (channel) {
@@ -28,25 +25,56 @@ int& levelOf(SliderLevels& levels, Channel channel) {
   return levels.blue;
 }
 
-std::uint8_t cellAt(int x, int y) {
-  // Truncated to a byte, as the index is one: a press on the last pixel line wraps to row 0.
-  return static_cast<std::uint8_t>((y / kCellPitch) * kGridCells + x / kCellPitch);
+const char* channelName(Channel channel) {
+  switch (channel) {
+    case Channel::Red:
+      return "Red";
+    case Channel::Green:
+      return "Green";
+    case Channel::Blue:
+      break;
+  }
+  return "Blue";
 }
 
-bool onCell(int x, int y) { return x >= 0 && x < kGridExtent && y >= 0 && y < kGridExtent; }
+std::string entryName(std::uint8_t index) { return "entry " + std::to_string(index); }
+
+// "Red 12 → 13 on entry 37" when one channel moved, "Colour of entry 37" when several did.
+std::string colourStepName(SliderLevels from, SliderLevels to, std::uint8_t index) {
+  // levelOf takes its levels by reference; these are copies.
+  int moved = 0;
+  Channel which = Channel::Red;
+  for (Channel c : {Channel::Red, Channel::Green, Channel::Blue}) {
+    if (levelOf(from, c) != levelOf(to, c)) {
+      ++moved;
+      which = c;
+    }
+  }
+  if (moved != 1) return "Colour of " + entryName(index);
+  return std::string(channelName(which)) + " " + std::to_string(levelOf(from, which)) + " \u2192 " +
+         std::to_string(levelOf(to, which)) + " on " + entryName(index);
+}
 
 }  // namespace
 
 PaletteEditor::PaletteEditor(WindowHost& host) : host_(host) {}
 
 void PaletteEditor::runCommand(const std::function<void()>& command) {
+  std::string error;
   try {
     command();
   } catch (const std::exception& e) {
-    host_.showError(e.what());
+    error = e.what();
   } catch (...) {
-    host_.showError("The command failed for an unknown reason.");
+    error = "The command failed for an unknown reason.";
   }
+  // A gesture whose first write failed fails the same way at every move that follows: it says so
+  // once.
+  if (!error.empty() && !(gestureOpen_ && gestureFailed_)) {
+    if (gestureOpen_) gestureFailed_ = true;
+    host_.showError(error);
+  }
+  publishHistory();
 }
 
 // Window events ----------------------------------------------------------------------------------
@@ -84,8 +112,12 @@ void PaletteEditor::Exit1Click() {
 // Palette grid -----------------------------------------------------------------------------------
 
 void PaletteEditor::Image2MouseDown(int x, int y) {
+  beginGesture();
   runCommand([&] {
     selectedIndex_ = cellAt(x, y);
+    // The colour loaded is the file's as it is now, not a picture drawn before another program
+    // changed it.
+    catchUpWithFile();
     LoadPaletteColor(selectedIndex_);
   });
 }
@@ -94,24 +126,85 @@ void PaletteEditor::Image2MouseUp(int x, int y) {
   runCommand([&] {
     // A release past the grid's cells (after dragging off it) does nothing.
     if (!onCell(x, y)) return;
-    const std::string& path = sheetPath();
+    sheetPath();
     if (mode_ == EditMode::Row) {
       targetIndex_ = static_cast<std::uint8_t>(y / kCellPitch);
-      file_.edit(path, [&](sheet::SheetBuffer& b) {
-        sheet::copyRow(b, sheet::paletteRowOf(selectedIndex_), targetIndex_);
-      });
+      const document::SheetCommand copy =
+          document::copyRow(sheet::paletteRowOf(selectedIndex_), targetIndex_);
+      document_.nameGesture(copy.name);
+      document::apply(document_, copy);
       changepalette((targetIndex_ & 7) + 1, (targetIndex_ & 7) + 9);
     } else {
       targetIndex_ = cellAt(x, y);
       if (mode_ == EditMode::Single) {
-        file_.edit(path, [&](sheet::SheetBuffer& b) {
-          sheet::copyEntry(b, selectedIndex_, targetIndex_);
-        });
+        const document::SheetCommand copy = document::copyEntry(selectedIndex_, targetIndex_);
+        document_.nameGesture(copy.name);
+        document::apply(document_, copy);
       }
       const int k = sheet::paletteRowOf(targetIndex_) & 7;
       changepalette(k + 1, k + 9);
     }
     Refresh();
+  });
+  endGesture();
+}
+
+void PaletteEditor::SliderGestureBegan() {
+  beginGesture();
+  publishHistory();
+}
+
+void PaletteEditor::SliderGestureEnded() { endGesture(); }
+
+// History ----------------------------------------------------------------------------------------
+
+void PaletteEditor::Undo1Click() {
+  runCommand([&] {
+    endGesture();
+    sheetPath();
+    document_.undo();
+    Refresh();
+    showSelectedEntry();
+  });
+}
+
+void PaletteEditor::Redo1Click() {
+  runCommand([&] {
+    endGesture();
+    sheetPath();
+    document_.redo();
+    Refresh();
+    showSelectedEntry();
+  });
+}
+
+void PaletteEditor::HistoryRowClick(std::size_t row) {
+  runCommand([&] {
+    endGesture();
+    sheetPath();
+    // A refused step leaves the sheet where the steps before it brought it: show that too.
+    struct Show {
+      PaletteEditor& editor;
+      ~Show() {
+        try {
+          editor.Refresh();
+          editor.showSelectedEntry();
+        } catch (...) {
+        }
+      }
+    } show{*this};
+    document_.moveTo(row);
+  });
+}
+
+void PaletteEditor::SheetChangedOutside() {
+  // The editor's own writes reach the window's watcher too; they leave the hash the editor knows
+  // and change nothing here.
+  runCommand([&] {
+    if (currentPath_.empty() || gestureOpen_) return;
+    if (!document_.noticeOutsideChange()) return;
+    Refresh();
+    showSelectedEntry();
   });
 }
 
@@ -130,6 +223,7 @@ void PaletteEditor::TrackBar3Change(int level) {
 }
 
 void PaletteEditor::Image3MouseDown(int x, int y) {
+  beginGesture();
   runCommand([&] {
     pickerDragging_ = true;
     WorldPalette(x, y);
@@ -153,6 +247,7 @@ void PaletteEditor::Image3MouseUp(int x, int y) {
     } endDrag{pickerDragging_};
     WorldPalette(x, y);
   });
+  endGesture();
 }
 
 // Mode buttons and sheet commands ----------------------------------------------------------------
@@ -162,12 +257,17 @@ void PaletteEditor::Button2Click() { setMode(EditMode::Single); }
 void PaletteEditor::Button4Click() { setMode(EditMode::Row); }
 
 void PaletteEditor::Button10Click() {
-  runCommand([&] { changepalette(1, 1); });
+  runCommand([&] {
+    sheetPath();
+    document::apply(document_, document::nullPalette(oldPortraitMode_));
+    Refresh();
+  });
 }
 
 void PaletteEditor::Converttonewlurvan1Click() {
   runCommand([&] {
-    file_.edit(sheetPath(), [&](sheet::SheetBuffer& b) { sheet::toNewLayout(b, scratch_); });
+    sheetPath();
+    document::apply(document_, document::convertToNewLayout(scratch_));
     // The palette is unchanged, so only the picture needs reloading.
     host_.loadSheetPicture(currentPath_);
   });
@@ -175,7 +275,8 @@ void PaletteEditor::Converttonewlurvan1Click() {
 
 void PaletteEditor::Reverttooldlurvan1Click() {
   runCommand([&] {
-    file_.edit(sheetPath(), [&](sheet::SheetBuffer& b) { sheet::toOldLayout(b, scratch_); });
+    sheetPath();
+    document::apply(document_, document::revertToOldLayout(scratch_));
     host_.loadSheetPicture(currentPath_);
   });
 }
@@ -195,10 +296,14 @@ void PaletteEditor::OpenRequest() {
   // fixed offsets, which would corrupt any other file.
   sheet::SheetFile::checkSheetFile(*path);
   host_.loadSheetPicture(*path);
+  document_.open(*path);
   currentPath_ = *path;
   Refresh();
   selectedIndex_ = 0;
+  // Loading entry 0 may put it on the sliders' levels, channel by channel: one step.
+  beginGesture();
   LoadPaletteColor(selectedIndex_);
+  endGesture();
 }
 
 void PaletteEditor::Refresh() {
@@ -211,8 +316,12 @@ void PaletteEditor::Refresh() {
 void PaletteEditor::LoadPaletteColor(std::uint8_t index) {
   // The grid shows what the table holds after a Refresh, and white before the first one.
   const DisplayColor c =
-      host_.readGridPixel(kCellPitch * sheet::paletteColumnOf(index) + kCellCentre,
-                          kCellPitch * sheet::paletteRowOf(index) + kCellCentre);
+      host_.readGridPixel(cellLeft(index) + kCellCentre, cellTop(index) + kCellCentre);
+  loadingEntry_ = true;
+  struct Done {
+    bool& loading;
+    ~Done() { loading = false; }
+  } done{loadingEntry_};
   takeColour(c);
   host_.drawHighlight(highlightedIndex_, selectedIndex_);
   highlightedIndex_ = selectedIndex_;
@@ -238,16 +347,20 @@ void PaletteEditor::setSliderLevel(Channel channel, int level) {
 }
 
 void PaletteEditor::sliderChanged(Channel channel, int level) {
+  const SliderLevels before = sliders_;
   levelOf(sliders_, channel) = level;
   host_.showLevelText(channel, std::to_string(level));
-  CustomPalette();
+  if (gestureOpen_ && !loadingEntry_ && !pickerDragging_) sliderGesture_ = true;
+  CustomPalette(loadingEntry_    ? "Quantise " + entryName(selectedIndex_)
+                : pickerDragging_ ? "Colour of " + entryName(selectedIndex_)
+                                  : colourStepName(before, sliders_, selectedIndex_));
 }
 
-void PaletteEditor::CustomPalette() {
+void PaletteEditor::CustomPalette(const std::string& stepName) {
   const DisplayColor v = sheet::sliderColor(sliders_);
   host_.drawSwatch(v);
-  file_.edit(sheetPath(),
-             [&](sheet::SheetBuffer& b) { sheet::storeEntryColor(b, selectedIndex_, v); });
+  sheetPath();
+  document::apply(document_, document::setEntryColour(selectedIndex_, v, stepName));
   Refresh();
 }
 
@@ -257,10 +370,73 @@ void PaletteEditor::WorldPalette(int x, int y) {
 }
 
 void PaletteEditor::changepalette(int spriteRow, int portraitRow) {
-  file_.edit(sheetPath(), [&](sheet::SheetBuffer& b) {
-    sheet::assignPaletteRows(b, spriteRow, portraitRow, oldPortraitMode_);
-  });
+  sheetPath();
+  document::apply(document_, document::previewRows(spriteRow - 1, portraitRow - 1, oldPortraitMode_));
   Refresh();
+}
+
+void PaletteEditor::beginGesture() {
+  if (gestureOpen_) return;
+  gestureOpen_ = true;
+  gestureFailed_ = false;
+  sliderGesture_ = false;
+  gestureStartLevels_ = sliders_;
+  gestureEntry_ = selectedIndex_;
+  document_.beginGesture();
+}
+
+void PaletteEditor::endGesture() {
+  if (!gestureOpen_) return;
+  // The step is named when it ends: a drag of one slider from 12 to 13 and back to 13 again is
+  // "Green 12 → 13", however many notifications it took.
+  if (sliderGesture_ && gestureEntry_ == selectedIndex_)
+    document_.nameGesture(colourStepName(gestureStartLevels_, sliders_, selectedIndex_));
+  const bool failed = gestureFailed_;
+  gestureOpen_ = false;
+  try {
+    document_.endGesture();
+  } catch (const std::exception& e) {
+    if (!failed) host_.showError(e.what());
+  }
+  publishHistory();
+}
+
+void PaletteEditor::catchUpWithFile() {
+  if (currentPath_.empty()) return;
+  if (document_.noticeOutsideChange()) Refresh();
+}
+
+void PaletteEditor::showSelectedEntry() {
+  const DisplayColor c = sheet::entryColor(buffer_, selectedIndex_);
+  host_.drawSwatch(sheet::quantised(c));
+  sliders_ = sheet::levelsOf(c);
+  for (Channel channel : {Channel::Red, Channel::Green, Channel::Blue}) {
+    host_.showSliderLevel(channel, levelOf(sliders_, channel));
+    host_.showLevelText(channel, std::to_string(levelOf(sliders_, channel)));
+  }
+}
+
+HistoryView PaletteEditor::historyView() const {
+  HistoryView view;
+  if (!document_.isOpen()) return view;
+  view.rows = document_.rows();
+  view.current = document_.history().position();
+  view.outside.assign(view.rows.size(), false);
+  for (std::size_t i = 0; i < document_.history().size(); ++i)
+    view.outside[i + 1] = document_.history().kind(i) == document::StepKind::Outside;
+  view.canUndo = document_.canUndo();
+  view.canRedo = document_.canRedo();
+  view.undoText = document_.undoText();
+  view.redoText = document_.redoText();
+  view.note = document_.journalProblem();
+  return view;
+}
+
+void PaletteEditor::publishHistory() {
+  HistoryView view = historyView();
+  if (shownHistory_ && *shownHistory_ == view) return;
+  host_.showHistory(view);
+  shownHistory_ = std::move(view);
 }
 
 void PaletteEditor::setMode(EditMode mode) {

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "document/SheetDocument.h"
 #include "editor/DialogFolder.h"
 #include "editor/WindowHost.h"
 #include "sheet/Palette.h"
@@ -13,10 +15,13 @@ namespace editor {
 
 using sheet::SliderLevels;
 
-// The controller behind the main window. It holds all editor state, runs the file cycles and
-// drives the window through WindowHost. Every public entry point runs to completion and never
-// throws: a failure ends the command where it happened and reaches WindowHost::showError, and the
-// state keeps what was set before it.
+// The controller behind the main window. It holds all editor state, changes the sheet through its
+// SheetDocument and drives the window through WindowHost. Every public entry point runs to
+// completion and never throws: a failure ends the command where it happened and reaches
+// WindowHost::showError, and the state keeps what was set before it.
+//
+// A gesture (a press on the grid or the picker to its release, a slider drag, a run of key
+// presses on one slider) is one step of the history, and one failing gesture shows one error.
 class PaletteEditor {
  public:
   explicit PaletteEditor(WindowHost& host);
@@ -33,6 +38,19 @@ class PaletteEditor {
   // Palette grid, in grid pixels.
   void Image2MouseDown(int x, int y);
   void Image2MouseUp(int x, int y);
+
+  // The start and end of a gesture on a slider: a press and its release, or a run of key presses
+  // or wheel steps. Notifications outside a gesture are a step each.
+  void SliderGestureBegan();
+  void SliderGestureEnded();
+
+  // History.
+  void Undo1Click();
+  void Redo1Click();
+  // Moves the sheet to the state of History panel row `row` (0: as opened).
+  void HistoryRowClick(std::size_t row);
+  // The window saw the sheet change on disk: shows what the file now holds, writing nothing.
+  void SheetChangedOutside();
 
   // Slider change notifications with the position read back from the slider.
   void TrackBar1Change(int level);
@@ -70,6 +88,9 @@ class PaletteEditor {
   bool oldPortraitMode() const { return oldPortraitMode_; }
   SliderLevels sliders() const { return sliders_; }
 
+  const document::SheetDocument& document() const { return document_; }
+  HistoryView historyView() const;
+
   // The three working buffers, allocated once with the editor.
   sheet::SheetBuffer& buffer() { return buffer_; }
   sheet::SheetBuffer& newSheetBuffer() { return newSheet_; }
@@ -79,7 +100,7 @@ class PaletteEditor {
   void OpenRequest();
   void Refresh();
   void LoadPaletteColor(std::uint8_t index);
-  void CustomPalette();
+  void CustomPalette(const std::string& stepName);
   void WorldPalette(int x, int y);
   void changepalette(int spriteRow, int portraitRow);
   // Shows `c` in the swatch and moves the sliders to its levels, the way loading an entry and
@@ -88,6 +109,15 @@ class PaletteEditor {
   void setSliderLevel(Channel channel, int level);
   void sliderChanged(Channel channel, int level);
   void setMode(EditMode mode);
+  void beginGesture();
+  void endGesture();
+  // Reads the sheet again when another program changed it since the editor's last write, and
+  // redraws the grid and the sheet view from it.
+  void catchUpWithFile();
+  // Shows the selected entry as the file holds it in the swatch and on the sliders, without
+  // writing (after an undo, or a change made elsewhere).
+  void showSelectedEntry();
+  void publishHistory();
   // The open sheet's path; throws "No sheet is open" when there is none.
   const std::string& sheetPath() const;
 
@@ -96,6 +126,7 @@ class PaletteEditor {
   sheet::SheetBuffer scratch_;
   sheet::SheetBuffer newSheet_;
   sheet::SheetFile file_{buffer_};
+  document::SheetDocument document_{buffer_};
 
   std::string startDirectory_;
   DialogFolder dialogFolder_;
@@ -109,6 +140,15 @@ class PaletteEditor {
   bool pickerDragging_ = false;
   bool oldPortraitMode_ = false;
   SliderLevels sliders_{};
+
+  // The gesture in progress.
+  bool gestureOpen_ = false;
+  bool gestureFailed_ = false;
+  bool sliderGesture_ = false;
+  bool loadingEntry_ = false;
+  SliderLevels gestureStartLevels_{};
+  std::uint8_t gestureEntry_ = 0;
+  std::optional<HistoryView> shownHistory_;
 };
 
 }  // namespace editor

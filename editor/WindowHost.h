@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "sheet/Palette.h"
 
@@ -26,6 +28,24 @@ const char* modeName(EditMode mode);
 class PictureError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// The sheet's history as the window lists it, and what Undo and Redo would do.
+struct HistoryView {
+  // "Opened <file name>" (or why the history restarted), then one row per step, oldest first.
+  std::vector<std::string> rows;
+  // The row of the sheet's state; the rows after it can be redone.
+  std::size_t current = 0;
+  // Rows that are changes made outside the editor: listed, never undone.
+  std::vector<bool> outside;
+  bool canUndo = false;
+  bool canRedo = false;
+  // "Undo Copy row 3 to row 5", or "Undo" when there is nothing to undo; likewise for Redo.
+  std::string undoText = "Undo";
+  std::string redoText = "Redo";
+  // Why the history is not being saved; empty while it is.
+  std::string note;
+  friend bool operator==(const HistoryView&, const HistoryView&) = default;
 };
 
 // What the editor needs of its window. The window implements it; the editor drives it.
@@ -51,6 +71,8 @@ class WindowHost {
   virtual void showMode(EditMode mode) = 0;
   virtual void closeWindow() = 0;
   virtual void showError(const std::string& text) = 0;
+  // Shows the history in the History panel and in the Edit menu's Undo and Redo.
+  virtual void showHistory(const HistoryView& view) = 0;
 };
 
 }  // namespace editor

@@ -128,6 +128,15 @@ class FakeWindowHost : public WindowHost {
     record("showError(" + text + ")");
   }
 
+  // Kept apart from the log: the history is shown after every command, and the log is the
+  // sequence of the calls the editor's behaviour is made of.
+  void showHistory(const HistoryView& view) override {
+    history = view;
+    ++historyShown;
+  }
+  HistoryView history;
+  int historyShown = 0;
+
  private:
   // Each entry's square covers its cell one pixel inside the frame lines; the frame lines and the
   // grid's last pixel line stay white.
