@@ -199,13 +199,18 @@ void PaletteEditor::HistoryRowClick(std::size_t row) {
 
 void PaletteEditor::SheetChangedOutside() {
   // The editor's own writes reach the window's watcher too; they leave the hash the editor knows
-  // and change nothing here.
-  runCommand([&] {
-    if (currentPath_.empty() || gestureOpen_) return;
-    if (!document_.noticeOutsideChange()) return;
-    Refresh();
-    showSelectedEntry();
-  });
+  // and change nothing here. A sheet that cannot be read now (replaced by something else, or
+  // half written by a program that does not lock) is not worth a box the user did not ask for:
+  // the next command that needs it says what is wrong.
+  if (currentPath_.empty() || gestureOpen_) return;
+  try {
+    if (document_.noticeOutsideChange()) {
+      Refresh();
+      showSelectedEntry();
+    }
+  } catch (const std::exception&) {
+  }
+  publishHistory();
 }
 
 // Sliders and picker -----------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QTimer>
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
@@ -44,6 +46,11 @@ constexpr int kLevelTextRight = 94;  // the level numbers grow to the left of th
 // the workspace was laid out.
 constexpr int kWorkspaceWidthMargin = 8;
 constexpr int kWorkspaceHeightMargin = 46;
+
+// Key presses and wheel steps on one slider closer together than this are one step of the history.
+constexpr int kStepRunPause = 500;
+// Changes on disk that come in a burst are looked at once.
+constexpr int kOutsideChangeDelay = 50;
 
 constexpr DisplayColor kRedSlider = 0x0000FF;
 constexpr DisplayColor kGreenSlider = 0x008000;
@@ -195,13 +202,16 @@ void TForm1::createControls() {
   Image3->setCursor(Qt::CrossCursor);
   Image3->setPicture(window::newPickerPicture());
 
-  Panel3 = makePanel(Panel4, "Panel3", {648, 242, 132, 250});
-  Label3 = makeTitle(Panel3, "Label3", "History", {2, 2, 128, 16});
+  // Right of the palette panel, where it covers neither of the others at the first window size.
+  Panel3 = makePanel(Panel4, "Panel3", {466, 2, 222, 330});
+  Label3 = makeTitle(Panel3, "Label3", "History", {2, 2, 218, 16});
   ListBox1 = new QListWidget(Panel3);
   ListBox1->setObjectName("ListBox1");
-  ListBox1->setGeometry(2, 18, 128, 212);
-  for (int i = 0; i < 16; ++i) ListBox1->addItem(QStringLiteral("History"));
-  Button3 = makeButton(Panel3, "Button3", "Revert", {2, 232, 129, 17});
+  ListBox1->setGeometry(2, 18, 218, 290);
+  ListBox1->setSelectionMode(QAbstractItemView::NoSelection);
+  ListBox1->setToolTip(QStringLiteral("Click a row to bring the sheet back to that state"));
+  Button3 = makeButton(Panel3, "Button3", "Revert", {2, 310, 218, 18});
+  Button3->setToolTip(QStringLiteral("Undo the last step (Ctrl+Z)"));
   Panel3->hide();
 
   Panel5 = makePanel(Panel4, "Panel5", {496, 16, 137, 177});
@@ -220,6 +230,11 @@ void TForm1::createControls() {
   connect(Button2, &QPushButton::clicked, this, [this] { editor_.Button2Click(); });
   connect(Button4, &QPushButton::clicked, this, [this] { editor_.Button4Click(); });
   connect(Button10, &QPushButton::clicked, this, [this] { editor_.Button10Click(); });
+  connect(Button3, &QPushButton::clicked, this, [this] { editor_.Undo1Click(); });
+  connect(ListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    const QVariant row = item->data(Qt::UserRole);
+    if (row.isValid()) editor_.HistoryRowClick(static_cast<std::size_t>(row.toULongLong()));
+  });
   connect(Custom, &QPushButton::clicked, this,
           [this] {
             editor_.runCommand([this] {
@@ -238,11 +253,30 @@ void TForm1::createControls() {
   // actionTriggered arrives, sliderPosition() already holds the position the action leads to,
   // while value() still holds the old one.
   connect(TrackBar1, &QSlider::actionTriggered, this,
-          [this](int) { editor_.TrackBar1Change(TrackBar1->sliderPosition()); });
+          [this](int) { sliderAction(TrackBar1, &editor::PaletteEditor::TrackBar1Change); });
   connect(TrackBar2, &QSlider::actionTriggered, this,
-          [this](int) { editor_.TrackBar2Change(TrackBar2->sliderPosition()); });
+          [this](int) { sliderAction(TrackBar2, &editor::PaletteEditor::TrackBar2Change); });
   connect(TrackBar3, &QSlider::actionTriggered, this,
-          [this](int) { editor_.TrackBar3Change(TrackBar3->sliderPosition()); });
+          [this](int) { sliderAction(TrackBar3, &editor::PaletteEditor::TrackBar3Change); });
+  for (window::LevelSlider* bar : {TrackBar1, TrackBar2, TrackBar3}) {
+    connect(bar, &QSlider::sliderPressed, this, [this] { beginSliderGesture(); });
+    connect(bar, &QSlider::sliderReleased, this, [this] { endSliderGesture(); });
+  }
+  stepRun_ = new QTimer(this);
+  stepRun_->setSingleShot(true);
+  stepRun_->setInterval(kStepRunPause);
+  connect(stepRun_, &QTimer::timeout, this, [this] { endSliderGesture(); });
+
+  watcher_ = new QFileSystemWatcher(this);
+  outsideChange_ = new QTimer(this);
+  outsideChange_->setSingleShot(true);
+  outsideChange_->setInterval(kOutsideChangeDelay);
+  connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this] { outsideChange_->start(); });
+  connect(outsideChange_, &QTimer::timeout, this, [this] {
+    // A file replaced by a rename drops out of the watch: watch the new one under the same name.
+    watchSheet(editor_.currentPath());
+    editor_.SheetChangedOutside();
+  });
 
   for (QWidget* watched :
        {static_cast<QWidget*>(Image2), static_cast<QWidget*>(Image3), static_cast<QWidget*>(Label1),
@@ -265,6 +299,13 @@ void TForm1::createMenu() {
   Exit1 = addItem(File1, "Exit1", "Exit");
 
   Edit1 = addMenu(bar, "Edit1", "Edit");
+  Undo1 = addItem(Edit1, "Undo1", "Undo");
+  Undo1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  Undo1->setEnabled(false);
+  Redo1 = addItem(Edit1, "Redo1", "Redo");
+  Redo1->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  Redo1->setEnabled(false);
+  Edit1->addSeparator();
   Converttonewlurvan1 = addItem(Edit1, "Converttonewlurvan1", "Convert to new lurvan");
   Reverttooldlurvan1 = addItem(Edit1, "Reverttooldlurvan1", "Revert to old lurvan");
 
@@ -281,7 +322,6 @@ void TForm1::createMenu() {
   for (QAction* item : {Spritesheet1, Palette9, History1, Zoom1, Scripts1}) {
     item->setCheckable(true);
   }
-  History1->setEnabled(false);
   Zoom1->setEnabled(false);
   Scripts1->setEnabled(false);
 
@@ -289,6 +329,8 @@ void TForm1::createMenu() {
   About1->setObjectName("About1");
 
   connect(Open1, &QAction::triggered, this, [this] { editor_.Open1Click(); });
+  connect(Undo1, &QAction::triggered, this, [this] { editor_.Undo1Click(); });
+  connect(Redo1, &QAction::triggered, this, [this] { editor_.Redo1Click(); });
   connect(Exit1, &QAction::triggered, this, [this] { editor_.Exit1Click(); });
   connect(Converttonewlurvan1, &QAction::triggered, this,
           [this] { editor_.Converttonewlurvan1Click(); });
@@ -483,6 +525,65 @@ void TForm1::loadSheetPicture(const std::string& path) {
     throw editor::PictureError("Cannot load " + path + " as a picture: " + e.reason());
   }
   Image1->shown(sheetPicture_.decode(pictureBuffer_, Image1->picture()));
+  watchSheet(path);
+}
+
+void TForm1::watchSheet(const std::string& path) {
+  const QString name = fromLocalPath(path);
+  const QStringList watched = watcher_->files();
+  if (watched.size() == 1 && watched.first() == name) return;
+  if (!watched.isEmpty()) watcher_->removePaths(watched);
+  if (!path.empty() && QFileInfo::exists(name)) watcher_->addPath(name);
+}
+
+void TForm1::sliderAction(window::LevelSlider* bar, void (editor::PaletteEditor::*change)(int)) {
+  if (!bar->isSliderDown()) {
+    beginSliderGesture();
+    stepRun_->start();
+  }
+  (editor_.*change)(bar->sliderPosition());
+}
+
+void TForm1::beginSliderGesture() {
+  if (sliderGesture_) return;
+  sliderGesture_ = true;
+  editor_.SliderGestureBegan();
+}
+
+void TForm1::endSliderGesture() {
+  stepRun_->stop();
+  if (!sliderGesture_) return;
+  sliderGesture_ = false;
+  editor_.SliderGestureEnded();
+}
+
+void TForm1::showHistory(const editor::HistoryView& view) {
+  Undo1->setEnabled(view.canUndo);
+  Undo1->setText(QString::fromStdString(view.undoText));
+  Redo1->setEnabled(view.canRedo);
+  Redo1->setText(QString::fromStdString(view.redoText));
+  Button3->setEnabled(view.canUndo);
+
+  ListBox1->clear();
+  if (!view.note.empty()) {
+    auto* note = new QListWidgetItem(QString::fromStdString(view.note), ListBox1);
+    note->setForeground(Qt::darkRed);
+    note->setToolTip(note->text());
+  }
+  const QColor redoable = palette().color(QPalette::Disabled, QPalette::Text);
+  for (std::size_t i = 0; i < view.rows.size(); ++i) {
+    auto* item = new QListWidgetItem(QString::fromStdString(view.rows[i]), ListBox1);
+    item->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(i));
+    item->setToolTip(item->text());
+    QFont style = item->font();
+    if (i == view.current) style.setBold(true);
+    if (i < view.outside.size() && view.outside[i]) style.setItalic(true);
+    item->setFont(style);
+    if (i > view.current) item->setForeground(redoable);
+  }
+  if (QListWidgetItem* current = ListBox1->item(ListBox1->count() - static_cast<int>(view.rows.size()) +
+                                                static_cast<int>(view.current)))
+    ListBox1->scrollToItem(current);
 }
 
 void TForm1::drawGrid(const editor::ColorTable& colors) {
@@ -560,5 +661,11 @@ void TForm1::showError(const std::string& text) {
 }
 
 void TForm1::endSliderPresses() {
-  for (window::LevelSlider* bar : {TrackBar1, TrackBar2, TrackBar3}) bar->letGo();
+  // Let go of quietly: a slider let go of inside its own notification would raise another one
+  // on the release, and with it a second box for the same failure.
+  for (window::LevelSlider* bar : {TrackBar1, TrackBar2, TrackBar3}) {
+    const QSignalBlocker quiet(bar);
+    bar->letGo();
+  }
+  endSliderGesture();
 }

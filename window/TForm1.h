@@ -14,6 +14,8 @@
 #include "window/SheetPicture.h"
 
 class QAction;
+class QFileSystemWatcher;
+class QTimer;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -63,6 +65,7 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   void showMode(editor::EditMode mode) override;
   void closeWindow() override;
   void showError(const std::string& text) override;
+  void showHistory(const editor::HistoryView& view) override;
 
  protected:
   bool event(QEvent* event) override;
@@ -96,8 +99,16 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   void dragPanel(const char* key, QFrame* panel, int x, int y);
 
   QSlider* slider(editor::Channel channel) const;
-  // Lets go of any press on the sliders, as a release of the mouse button would.
+  // Lets go of any press on the sliders, as a release of the mouse button would, and ends the
+  // slider's gesture.
   void endSliderPresses();
+  // A slider notification: a thumb drag belongs to its press, a key press, wheel step or groove
+  // click to the run of them that ends after a pause.
+  void sliderAction(window::LevelSlider* bar, void (editor::PaletteEditor::*change)(int));
+  void beginSliderGesture();
+  void endSliderGesture();
+  // Watches the open sheet, so that a change another program makes is shown.
+  void watchSheet(const std::string& path);
   QLabel* levelLabel(editor::Channel channel) const;
   // The grid picture, made white at its first use.
   QImage& grid();
@@ -117,6 +128,11 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   sheet::SheetBuffer pictureBuffer_;
   sheet::SheetFile pictureFile_{pictureBuffer_};
   window::SheetPicture sheetPicture_;
+
+  QFileSystemWatcher* watcher_ = nullptr;
+  QTimer* outsideChange_ = nullptr;
+  QTimer* stepRun_ = nullptr;
+  bool sliderGesture_ = false;
 
   // Error texts waiting for the box that is up to close.
   std::deque<std::string> pendingErrors_;
@@ -162,6 +178,8 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   QMenu* Edit1 = nullptr;
   QAction* Converttonewlurvan1 = nullptr;
   QAction* Reverttooldlurvan1 = nullptr;
+  QAction* Undo1 = nullptr;
+  QAction* Redo1 = nullptr;
   QMenu* Settings1 = nullptr;
   QAction* Oldlurvanportraitmode1 = nullptr;
   QMenu* Windows1 = nullptr;

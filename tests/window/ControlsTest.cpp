@@ -79,10 +79,10 @@ const ControlCase kControls[] = {
     {"Image4", "Panel2", {162, 274, 32, 32}, "", false},
     {"Image5", "Panel2", {88, 272, 13, 13}, "", false},
     {"Image3", "Panel2", {2, 308, 192, 192}, "", false, Qt::CrossCursor},
-    {"Panel3", "Panel4", {648, 242, 132, 250}, "", true},
-    {"Label3", "Panel3", {2, 2, 128, 16}, "History", false},
-    {"ListBox1", "Panel3", {2, 18, 128, 212}, "", false},
-    {"Button3", "Panel3", {2, 232, 129, 17}, "Revert", false},
+    {"Panel3", "Panel4", {466, 2, 222, 330}, "", true},
+    {"Label3", "Panel3", {2, 2, 218, 16}, "History", false},
+    {"ListBox1", "Panel3", {2, 18, 218, 290}, "", false},
+    {"Button3", "Panel3", {2, 310, 218, 18}, "Revert", false},
     {"Panel5", "Panel4", {496, 16, 137, 177}, "", true},
     {"Label4", "Panel5", {2, 2, 133, 16}, "Zoom", false},
     {"Panel6", "Panel4", {648, 16, 137, 177}, "", true},
@@ -100,13 +100,6 @@ TEST_F(UnshownFormTest, WindowHasCaptionPlaceSizeAndFont) {
   EXPECT_EQ(form.size(), QSize(834, 587));
   EXPECT_EQ(form.font().family(), "MS Sans Serif");
   EXPECT_EQ(form.font().pixelSize(), 11);
-}
-
-TEST_F(UnshownFormTest, HistoryListHoldsSixteenPlaceholders) {
-  auto* list = form.findChild<QListWidget*>("ListBox1");
-  ASSERT_NE(list, nullptr);
-  ASSERT_EQ(list->count(), 16);
-  for (int i = 0; i < list->count(); ++i) EXPECT_EQ(list->item(i)->text(), "History");
 }
 
 TEST_F(UnshownFormTest, OnlyColorEditIsBoldAtStart) {
@@ -169,12 +162,14 @@ const MenuCase kMenu[] = {
     {"Open1", "File1", "Open", "Ctrl+O", true, false, false},
     {"Save", "File1", "Save", "Ctrl+S", false, false, false},
     {"Exit1", "File1", "Exit", "", true, false, false},
+    {"Undo1", "Edit1", "Undo", "Ctrl+Z", false, false, false},
+    {"Redo1", "Edit1", "Redo", "Ctrl+Shift+Z", false, false, false},
     {"Converttonewlurvan1", "Edit1", "Convert to new lurvan", "", true, false, false},
     {"Reverttooldlurvan1", "Edit1", "Revert to old lurvan", "", true, false, false},
     {"Oldlurvanportraitmode1", "Settings1", "Old lurvan portrait mode", "", true, true, false},
     {"Spritesheet1", "Windows1", "Spritesheet", "", true, true, true},
     {"Palette9", "Windows1", "Palette", "", true, true, true},
-    {"History1", "Windows1", "History", "", false, true, false},
+    {"History1", "Windows1", "History", "", true, true, false},
     {"Zoom1", "Windows1", "Zoom", "", false, true, false},
     {"Scripts1", "Windows1", "Scripts", "", false, true, false},
     {"About1", "MainMenu1", "About", "", true, false, false},
