@@ -1,0 +1,247 @@
+// The history as the editor keeps it: every gesture is one step that Undo takes back and Redo
+// brings again byte for byte, steps are named so the user knows them, a change made by another
+// program is shown and never written over, and the history outlives the editor.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EditorTestSupport.h"
+#include "sheet/SheetLayout.h"
+
+namespace editor::test {
+namespace {
+
+// The fixture's entries off the sliders' levels would make every press a quantising write too;
+// these are on the levels, so each gesture below writes exactly what its name says.
+Entry onLevels(int index) {
+  return {static_cast<std::uint8_t>((index * 8) & 0xF8),
+          static_cast<std::uint8_t>(248 - (index & 31) * 8),
+          static_cast<std::uint8_t>((index * 24) & 0xF8), static_cast<std::uint8_t>(index)};
+}
+
+class HistoryTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    sheetPath_ = writeSheet("sheet.bmp", makeSheet(onLevels));
+    startWith(sheetPath_);
+  }
+
+  Bytes file() const { return readBytes(sheetPath_); }
+  const HistoryView& history() const { return host_.history; }
+
+  std::string sheetPath_;
+};
+
+struct GestureCase {
+  const char* name;
+  std::function<void(PaletteEditor&, FakeWindowHost&)> run;
+  const char* stepName;
+};
+
+class EveryGesture : public HistoryTest, public ::testing::WithParamInterface<GestureCase> {};
+
+void pressAndRelease(PaletteEditor& editor, int from, int to) {
+  editor.Image2MouseDown(cellX(from), cellY(from));
+  editor.Image2MouseUp(cellX(to), cellY(to));
+}
+
+TEST_P(EveryGesture, IsOneStepThatUndoAndRedoTakeBackAndBringAgain) {
+  const Bytes before = file();
+  GetParam().run(editor_, host_);
+  ASSERT_EQ(host_.errors, std::vector<std::string>{});
+  const Bytes after = file();
+  ASSERT_FALSE(sameBytes(before, after)) << "the gesture changed nothing";
+  ASSERT_EQ(history().rows.size(), 2u);
+  EXPECT_EQ(history().rows[0], "Opened sheet.bmp");
+  EXPECT_EQ(history().rows[1], GetParam().stepName);
+  EXPECT_EQ(history().undoText, std::string("Undo ") + GetParam().stepName);
+
+  editor_.Undo1Click();
+  ASSERT_EQ(host_.errors, std::vector<std::string>{});
+  EXPECT_TRUE(sameBytes(before, file())) << "after undo";
+  EXPECT_EQ(history().current, 0u);
+  EXPECT_TRUE(history().canRedo);
+
+  editor_.Redo1Click();
+  ASSERT_EQ(host_.errors, std::vector<std::string>{});
+  EXPECT_TRUE(sameBytes(after, file())) << "after redo";
+  EXPECT_EQ(history().current, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EveryGesture,
+    ::testing::Values(
+        GestureCase{"ColorEditRelease",
+                    [](PaletteEditor& e, FakeWindowHost&) { pressAndRelease(e, 37, 37); },
+                    "Preview rows 2 and 10"},
+        GestureCase{"CopySingle",
+                    [](PaletteEditor& e, FakeWindowHost&) {
+                      e.Button2Click();
+                      pressAndRelease(e, 3, 200);
+                    },
+                    "Copy entry 3 to 200"},
+        GestureCase{"CopyRow",
+                    [](PaletteEditor& e, FakeWindowHost&) {
+                      e.Button4Click();
+                      pressAndRelease(e, 3, 85);
+                    },
+                    "Copy row 0 to row 5"},
+        GestureCase{"NullPalette", [](PaletteEditor& e, FakeWindowHost&) { e.Button10Click(); },
+                    "Null palette"},
+        GestureCase{"ConvertToNew",
+                    [](PaletteEditor& e, FakeWindowHost&) { e.Converttonewlurvan1Click(); },
+                    "Convert to new lurvan"},
+        GestureCase{"RevertToOld",
+                    [](PaletteEditor& e, FakeWindowHost&) { e.Reverttooldlurvan1Click(); },
+                    "Revert to old lurvan"},
+        GestureCase{"SliderDrag",
+                    [](PaletteEditor& e, FakeWindowHost&) {
+                      // Entry 0's green is at level 31; a drag down to 28 through 30 and 29.
+                      e.SliderGestureBegan();
+                      for (int level : {30, 29, 28}) e.TrackBar2Change(level);
+                      e.SliderGestureEnded();
+                    },
+                    "Green 31 \u2192 28 on entry 0"},
+        GestureCase{"PickerDrag",
+                    [](PaletteEditor& e, FakeWindowHost& host) {
+                      host.picker = [](int x, int y) -> DisplayColor {
+                        return static_cast<DisplayColor>(x * 0x010101 + y * 0x000100);
+                      };
+                      e.Image3MouseDown(40, 10);
+                      e.Image3MouseMove(80, 20);
+                      e.Image3MouseUp(120, 30);
+                    },
+                    "Colour of entry 0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HistoryTest, AGestureThatChangesNothingAddsNoStep) {
+  editor_.SliderGestureBegan();
+  editor_.TrackBar2Change(30);
+  editor_.TrackBar2Change(31);
+  editor_.SliderGestureEnded();
+  editor_.Image2MouseDown(cellX(5), cellY(5));
+  editor_.Image2MouseUp(500, 500);  // released off the grid
+  EXPECT_EQ(history().rows.size(), 1u);
+  EXPECT_FALSE(history().canUndo);
+}
+
+TEST_F(HistoryTest, UndoShowsTheEntryAgainWithoutWritingThroughTheSliders) {
+  editor_.SliderGestureBegan();
+  editor_.TrackBar1Change(5);
+  editor_.SliderGestureEnded();
+  const Bytes before = file();
+  host_.clearLog();
+  editor_.Undo1Click();
+  EXPECT_EQ(host_.count("showSliderLevel(red,0)"), 1);
+  EXPECT_EQ(entryAt(file(), 0), onLevels(0));
+  EXPECT_FALSE(sameBytes(before, file()));
+  EXPECT_EQ(history().current, 0u) << "the undo wrote a new step through the sliders";
+  EXPECT_EQ(history().rows.size(), 2u);
+}
+
+TEST_F(HistoryTest, ANewStepAfterUndoDropsTheStepsPastIt) {
+  pressAndRelease(editor_, 37, 37);
+  pressAndRelease(editor_, 100, 100);
+  editor_.Undo1Click();
+  editor_.Button10Click();
+  ASSERT_EQ(history().rows.size(), 3u);
+  EXPECT_EQ(history().rows[2], "Null palette");
+  EXPECT_FALSE(history().canRedo);
+}
+
+TEST_F(HistoryTest, ClickingARowMovesTheSheetToThatState) {
+  const Bytes opened = file();
+  pressAndRelease(editor_, 37, 37);
+  const Bytes first = file();
+  editor_.Button10Click();
+  editor_.Converttonewlurvan1Click();
+  editor_.HistoryRowClick(1);
+  EXPECT_TRUE(sameBytes(first, file()));
+  EXPECT_EQ(history().current, 1u);
+  editor_.HistoryRowClick(0);
+  EXPECT_TRUE(sameBytes(opened, file()));
+  editor_.HistoryRowClick(3);
+  EXPECT_EQ(history().current, 3u);
+}
+
+// Another program changes entry 37 while the sheet is open: a press on its cell loads the new
+// colour, and the change shows as a row that cannot be undone.
+TEST_F(HistoryTest, APressLoadsTheColourTheFileHoldsNow) {
+  Bytes changed = file();
+  const Entry theirs{16, 32, 64, 37};
+  setEntry(changed, 37, theirs);
+  writeBytes(sheetPath_, changed);
+
+  editor_.Image2MouseDown(cellX(37), cellY(37));
+  EXPECT_EQ(entryAt(file(), 37), theirs) << "the press wrote the old colour back";
+  EXPECT_EQ(editor_.sliders(), (SliderLevels{8, 4, 2}));
+  ASSERT_EQ(history().rows.size(), 2u);
+  EXPECT_EQ(history().rows[1], "Changed outside the editor");
+  EXPECT_TRUE(history().outside[1]);
+  EXPECT_FALSE(history().canUndo);
+}
+
+TEST_F(HistoryTest, UndoNeverOverwritesAnotherProgramsBytes) {
+  editor_.Button2Click();
+  pressAndRelease(editor_, 3, 200);
+  // Another program changes entry 200 (inside the step) and entry 9 (outside it).
+  Bytes changed = file();
+  setEntry(changed, 200, {1, 2, 3, 4});
+  setEntry(changed, 9, {5, 6, 7, 8});
+  writeBytes(sheetPath_, changed);
+
+  editor_.Undo1Click();
+  ASSERT_EQ(host_.errors.size(), 1u);
+  EXPECT_TRUE(mentions(host_.errors[0],
+                       "Cannot undo Copy entry 3 to 200: the sheet was changed "
+                       "outside the editor at 4 of its bytes"));
+  EXPECT_TRUE(sameBytes(changed, file()));
+  EXPECT_EQ(history().current, history().rows.size() - 1);
+
+  // Put entry 200 back as the step left it: the undo goes through and keeps entry 9.
+  setEntry(changed, 200, onLevels(3));
+  writeBytes(sheetPath_, changed);
+  host_.clearLog();
+  editor_.Undo1Click();
+  EXPECT_EQ(host_.errors, std::vector<std::string>{});
+  EXPECT_EQ(entryAt(file(), 200), onLevels(200));
+  EXPECT_EQ(entryAt(file(), 9), (Entry{5, 6, 7, 8}));
+}
+
+TEST_F(HistoryTest, ANewEditorFindsTheHistoryAndUndoesIt) {
+  const Bytes opened = file();
+  editor_.Button2Click();
+  pressAndRelease(editor_, 3, 200);
+
+  FakeWindowHost host;
+  PaletteEditor next(host);
+  host.dialogAnswers.push_back(sheetPath_);
+  next.FormCreate();
+  next.FormActivate();
+  ASSERT_EQ(host.errors, std::vector<std::string>{});
+  ASSERT_EQ(host.history.rows.size(), 2u);
+  EXPECT_EQ(host.history.rows[1], "Copy entry 3 to 200");
+  next.Undo1Click();
+  EXPECT_EQ(host.errors, std::vector<std::string>{});
+  EXPECT_TRUE(sameBytes(opened, file()));
+}
+
+// One failing drag says so once, however many notifications it takes.
+TEST_F(HistoryTest, AFailingGestureShowsOneError) {
+  writeBytes(sheetPath_, Bytes{'n', 'o', 't', ' ', 'a', ' ', 's', 'h', 'e', 'e', 't'});
+  editor_.SliderGestureBegan();
+  for (int level : {1, 2, 3, 4}) editor_.TrackBar1Change(level);
+  editor_.SliderGestureEnded();
+  EXPECT_EQ(host_.errors.size(), 1u);
+  editor_.Image3MouseDown(10, 10);
+  editor_.Image3MouseMove(20, 20);
+  editor_.Image3MouseUp(30, 30);
+  EXPECT_EQ(host_.errors.size(), 2u);
+}
+
+}  // namespace
+}  // namespace editor::test
