@@ -5,6 +5,8 @@
                            pressing on one grid cell and releasing on another, drag a slider,
                            check the file's bytes, leave by File > Exit
     e2e.py BINARY cancel   press Escape in the start-up dialog: the program ends
+    e2e.py BINARY history  "Null palette", quit, start again on the same sheet, Ctrl+Z: the file
+                           is as it was before
     e2e.py BINARY filelimit  under a file-size limit below the sheet's size the first write fails:
                            an error box comes up, the program goes on, the file keeps its length
 
@@ -29,6 +31,7 @@ CELL = 12
 
 # Places inside the "Palette" panel, relative to the grid picture's top-left corner.
 COPY_SINGLE_BUTTON = (0 + 35, 215 + 10)  # Button2 at (2, 233), grid at (2, 18)
+NULL_PALETTE_BUTTON = (0 + 35, 262 + 10)  # Button10 at (2, 280)
 GREEN_SLIDER = (94, 214)                 # TrackBar2 at (96, 232), 100 x 20
 
 YELLOW = (255, 255, 0)
@@ -287,6 +290,60 @@ def scenario_filelimit(binary, folder):
         editor.stop()
 
 
+def open_sheet(binary, folder, path):
+    editor = Editor(binary, folder)
+    dialog = open_dialog(editor)
+    xdotool("type", "--delay", 20, path)
+    xdotool("key", "Return")
+    wait_for("the dialog to close", lambda: find_window("Open") != dialog)
+    first = tuple(reversed(fixture_entry(0)[:3]))
+    grid = wait_for("the palette grid", lambda: Screen().find_grid(first))
+    return editor, grid
+
+
+def exit_by_menu(editor):
+    window = find_window("Palette Editor Beta")
+    x, y = window_origin(window)
+    xdotool("mousemove", x + 18, y + 8)
+    xdotool("click", 1)
+    time.sleep(0.3)
+    xdotool("key", "Up")
+    xdotool("key", "Return")
+    code = editor.wait_exit()
+    if code != 0:
+        raise Failure("exit code %d" % code)
+
+
+def scenario_history(binary, folder):
+    path = os.path.join(folder, "history sheet.bmp")
+    original = fixture_sheet()
+    with open(path, "wb") as f:
+        f.write(original)
+
+    editor, grid = open_sheet(binary, folder, path)
+    try:
+        xdotool("mousemove", grid[0] + NULL_PALETTE_BUTTON[0], grid[1] + NULL_PALETTE_BUTTON[1])
+        xdotool("click", 1)
+        wait_for("every pixel in palette row 0",
+                 lambda: all(b < 16 for b in open(path, "rb").read()[PIXEL_OFFSET:]), timeout=10)
+        exit_by_menu(editor)
+    finally:
+        editor.stop()
+
+    # The next day: the step is still there, and Ctrl+Z takes it back.
+    editor, grid = open_sheet(binary, folder, path)
+    try:
+        window = find_window("Palette Editor Beta")
+        xdotool("windowfocus", window)
+        time.sleep(0.3)
+        xdotool("key", "ctrl+z")
+        wait_for("the sheet as it was before Null palette",
+                 lambda: open(path, "rb").read() == original, timeout=10)
+        exit_by_menu(editor)
+    finally:
+        editor.stop()
+
+
 def scenario_cancel(binary, folder):
     editor = Editor(binary, folder)
     try:
@@ -299,7 +356,8 @@ def scenario_cancel(binary, folder):
         editor.stop()
 
 
-SCENARIOS = {"edit": scenario_edit, "cancel": scenario_cancel, "filelimit": scenario_filelimit}
+SCENARIOS = {"edit": scenario_edit, "cancel": scenario_cancel, "filelimit": scenario_filelimit,
+             "history": scenario_history}
 
 
 def main():
