@@ -35,8 +35,8 @@ void History::clear() {
 void History::dropOldest(std::size_t count) {
   count = std::min(count, steps_.size());
   if (count == 0) return;
-  const std::uint32_t cut = count < steps_.size() ? steps_[count].nameAt
-                                                  : static_cast<std::uint32_t>(arena_.size());
+  const std::uint32_t cut =
+      count < steps_.size() ? steps_[count].nameAt : static_cast<std::uint32_t>(arena_.size());
   arena_.erase(arena_.begin(), arena_.begin() + cut);
   steps_.erase(steps_.begin(), steps_.begin() + static_cast<std::ptrdiff_t>(count));
   for (Step& step : steps_) {

@@ -175,9 +175,9 @@ std::string HistoryJournal::defaultFolder() {
 std::string HistoryJournal::journalPath(const std::string& folder,
                                         const std::string& canonicalPath) {
   char name[32];
-  std::snprintf(name, sizeof name, "%016llx.journal",
-                static_cast<unsigned long long>(XXH3_64bits(canonicalPath.data(),
-                                                            canonicalPath.size())));
+  std::snprintf(
+      name, sizeof name, "%016llx.journal",
+      static_cast<unsigned long long>(XXH3_64bits(canonicalPath.data(), canonicalPath.size())));
   return (fs::path(folder) / name).string();
 }
 
@@ -389,10 +389,11 @@ bool HistoryJournal::rewrite(History& history, std::uint64_t hashAfter) {
     const std::vector<std::uint8_t> record = stepRecord(history, i, hashAfter);
     bytes.insert(bytes.end(), record.begin(), record.end());
   }
-  const std::vector<std::uint8_t> move = makeRecord(kKindMove, history.position(), hashAfter, {}, {});
+  const std::vector<std::uint8_t> move =
+      makeRecord(kKindMove, history.position(), hashAfter, {}, {});
   bytes.insert(bytes.end(), move.begin(), move.end());
-  if (!writeAllAt(fd, bytes.data(), bytes.size(), 0) || ::fdatasync(fd) != 0 ||
-      ::close(fd) != 0 || ::rename(temporary.c_str(), path_.c_str()) != 0) {
+  if (!writeAllAt(fd, bytes.data(), bytes.size(), 0) || ::fdatasync(fd) != 0 || ::close(fd) != 0 ||
+      ::rename(temporary.c_str(), path_.c_str()) != 0) {
     const int code = errno;
     ::unlink(temporary.c_str());
     fail(reasonFor("write", path_, code));

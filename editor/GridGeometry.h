@@ -10,7 +10,7 @@ namespace editor {
 inline constexpr int kCellPitch = 12;
 inline constexpr int kGridCells = 16;
 inline constexpr int kGridExtent = kCellPitch * kGridCells;  // 192
-inline constexpr int kGridPictureSize = kGridExtent + 1;      // 193
+inline constexpr int kGridPictureSize = kGridExtent + 1;     // 193
 inline constexpr int kCellCentre = kCellPitch / 2;
 
 // The entry under grid pixel (x, y), truncated to a byte as the index is one: a press on the last

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "demo/DemoSprites.h"
 #include "sheet/PaletteRows.h"
 #include "sheet/SheetError.h"
@@ -39,16 +40,11 @@ using Names = std::set<std::string>;
 constexpr std::size_t kPortraitFileSize = 2614;
 
 Bytes readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::error_code ec;
+  return fs::exists(path, ec) ? test_support::readFile(path) : Bytes{};
 }
 
-void writeBytes(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << path;
-}
+void writeBytes(const fs::path& path, const Bytes& bytes) { test_support::writeFile(path, bytes); }
 
 // Pixel (stored row s, column c) of a fixture sheet. 31 is odd, so a column's bytes differ over
 // any 256 consecutive rows, and columns 80 and 127 share no byte over the portrait's 32 rows.
@@ -59,19 +55,16 @@ std::uint8_t fixturePixel(std::size_t storedRow, std::size_t column, int seed) {
 // A sheet as a common bitmap writer stores it: real image size, 256 colours used and important.
 // Every palette row holds its own colours, no byte of them 0 or 255.
 Bytes makeSheet(int seed) {
-  Bytes b(kSheetSize, 0);
-  sheet::writeSheetHeader(b.data());
-  for (std::size_t row = 0; row < sheet::kPaletteRows; ++row) {
-    for (std::size_t column = 0; column < sheet::kEntriesPerRow; ++column) {
-      std::uint8_t* entry = &b[kPaletteOffset + row * kRowSize + column * sheet::kEntrySize];
-      entry[0] = static_cast<std::uint8_t>(1 + 13 * row + column);
-      entry[1] = static_cast<std::uint8_t>(20 + 3 * column + static_cast<std::size_t>(seed));
-      entry[2] = static_cast<std::uint8_t>(40 + 11 * row);
-    }
-  }
-  for (std::size_t s = 0; s < sheet::kStoredRows; ++s)
-    for (std::size_t c = 0; c < sheet::kRowStride; ++c)
-      b[sheet::storedRowOffset(s, c)] = fixturePixel(s, c, seed);
+  Bytes b = test_support::buildSheet(
+      [seed](std::uint8_t index, std::uint8_t entry[4]) {
+        const std::size_t row = index >> 4;
+        const std::size_t column = index & 15;
+        entry[0] = static_cast<std::uint8_t>(1 + 13 * row + column);
+        entry[1] = static_cast<std::uint8_t>(20 + 3 * column + static_cast<std::size_t>(seed));
+        entry[2] = static_cast<std::uint8_t>(40 + 11 * row);
+        entry[3] = 0;
+      },
+      [seed](std::size_t s, std::size_t c) { return fixturePixel(s, c, seed); });
   return b;
 }
 
@@ -126,17 +119,10 @@ Names allOutputNames(const std::string& base, const std::string& ext = ".bmp") {
 // buffers on which the tools work.
 class StartDirectory {
  public:
-  StartDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "demo-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
+  StartDirectory() : root_(folder_.path()) {
     fs::create_directory(spriteSources());
     fs::create_directory(portraitSources());
     fs::create_directory(release());
-  }
-  ~StartDirectory() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
   StartDirectory(const StartDirectory&) = delete;
   StartDirectory& operator=(const StartDirectory&) = delete;
@@ -166,6 +152,7 @@ class StartDirectory {
   DemoSprites& tools() { return tools_; }
 
  private:
+  test_support::TempFolder folder_{"demo-test"};
   fs::path root_;
   sheet::SheetBuffer buffer_;
   sheet::SheetBuffer newSheet_;

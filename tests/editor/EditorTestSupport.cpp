@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
 
+#include "TestSupport.h"
+
 #include <stdlib.h>
 
 #include <algorithm>
@@ -31,15 +33,15 @@ std::uint8_t patternPixel(std::size_t storedRow, std::size_t column) {
 }
 
 Bytes makeSheet(const PaletteFn& palette) {
-  using namespace sheet;
-  Bytes file(kSheetSize, 0);
-  std::uint8_t* p = file.data();
-  writeSheetHeader(p);
-  for (int i = 0; i < static_cast<int>(kPaletteEntries); ++i) setEntry(file, i, palette(i));
-  for (std::size_t r = 0; r < kStoredRows; ++r) {
-    for (std::size_t x = 0; x < kRowStride; ++x) file[storedRowOffset(r, x)] = patternPixel(r, x);
-  }
-  return file;
+  return test_support::buildSheet(
+      [&](std::uint8_t i, std::uint8_t entry[4]) {
+        const Entry e = palette(i);
+        entry[0] = e.blue;
+        entry[1] = e.green;
+        entry[2] = e.red;
+        entry[3] = e.reserved;
+      },
+      patternPixel);
 }
 
 Entry entryAt(const Bytes& file, int index) {
@@ -57,36 +59,12 @@ void setEntry(Bytes& file, int index, Entry entry) {
   file.at(at + 3) = entry.reserved;
 }
 
-Bytes readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+Bytes readBytes(const fs::path& path) { return test_support::readFile(path); }
 
-void writeBytes(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
+void writeBytes(const fs::path& path, const Bytes& bytes) { test_support::writeFile(path, bytes); }
 
 ::testing::AssertionResult sameBytes(const Bytes& expected, const Bytes& actual) {
-  const std::size_t common = std::min(expected.size(), actual.size());
-  std::size_t first = common;
-  std::size_t differing = 0;
-  for (std::size_t i = 0; i < common; ++i) {
-    if (expected[i] != actual[i]) {
-      if (differing++ == 0) first = i;
-    }
-  }
-  if (differing == 0 && expected.size() == actual.size()) return ::testing::AssertionSuccess();
-  ::testing::AssertionResult failure = ::testing::AssertionFailure();
-  failure << "lengths " << expected.size() << " (expected) and " << actual.size() << " (actual)";
-  if (differing > 0) {
-    failure << "; " << differing << " offsets differ, the first at " << first << ": expected "
-            << int{expected[first]} << ", actual " << int{actual[first]};
-  }
-  return failure;
+  return test_support::sameBytes(expected, actual);
 }
 
 ::testing::AssertionResult mentions(const std::string& text, const std::string& part) {
@@ -112,15 +90,11 @@ WorkingDirectory::~WorkingDirectory() {
 }
 
 void EditorTest::SetUp() {
-  std::string pattern = (fs::temp_directory_path() / "editor-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  dir_ = pattern;
+  folder_ = std::make_unique<test_support::TempFolder>("editor-test");
+  dir_ = folder_->path();
 }
 
-void EditorTest::TearDown() {
-  std::error_code ignored;
-  fs::remove_all(dir_, ignored);
-}
+void EditorTest::TearDown() { folder_.reset(); }
 
 std::string EditorTest::writeSheet(const std::string& name, const Bytes& bytes) {
   writeBytes(dir_ / name, bytes);

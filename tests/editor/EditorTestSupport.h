@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "FakeWindowHost.h"
+#include "TestSupport.h"
 #include "editor/PaletteEditor.h"
 #include "sheet/SheetLayout.h"
 
@@ -106,6 +108,7 @@ class EditorTest : public ::testing::Test {
   // The files in the temporary folder, names only, sorted.
   std::vector<std::string> folderContents() const;
 
+  std::unique_ptr<test_support::TempFolder> folder_;
   std::filesystem::path dir_;
   FakeWindowHost host_;
   PaletteEditor editor_{host_};

@@ -1,5 +1,7 @@
 #include "SheetTestSupport.h"
 
+#include "TestSupport.h"
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -18,21 +20,20 @@
 namespace sheet::test {
 
 Bytes makeSheetImage(std::size_t length) {
-  Bytes image(std::max(length, kPixelOffset), 0);
-  std::uint8_t* h = image.data();
-  writeSheetHeader(h);
-  for (std::size_t i = 0; i < kPaletteEntries; ++i) {
-    std::uint8_t* e = h + kPaletteOffset + kEntrySize * i;
-    e[0] = static_cast<std::uint8_t>(i);
-    e[1] = static_cast<std::uint8_t>(255 - i);
-    e[2] = static_cast<std::uint8_t>(i * 3);
-    e[3] = static_cast<std::uint8_t>(i ^ 0x5A);
-  }
-  for (std::size_t p = kPixelOffset; p < image.size(); ++p) {
-    image[p] = static_cast<std::uint8_t>(p * 31 + p / kRowStride * 7 + (p >= kSheetSize ? 101 : 0));
-  }
-  image.resize(length);
-  return image;
+  // Past the sheet the pattern shifts, so that bytes of the tail read as the sheet's show.
+  return test_support::buildSheet(
+      [](std::uint8_t i, std::uint8_t entry[4]) {
+        entry[0] = i;
+        entry[1] = static_cast<std::uint8_t>(255 - i);
+        entry[2] = static_cast<std::uint8_t>(i * 3);
+        entry[3] = static_cast<std::uint8_t>(i ^ 0x5A);
+      },
+      [](std::size_t row, std::size_t column) {
+        const std::size_t p = storedRowOffset(row, column);
+        return static_cast<std::uint8_t>(p * 31 + p / kRowStride * 7 +
+                                         (p >= kSheetSize ? 101 : 0));
+      },
+      length);
 }
 
 void fillPattern(SheetBuffer& buffer, std::uint32_t seed) {
@@ -42,17 +43,7 @@ void fillPattern(SheetBuffer& buffer, std::uint32_t seed) {
 
 ::testing::AssertionResult sameBytes(const std::uint8_t* expected, const std::uint8_t* actual,
                                      std::size_t begin, std::size_t end) {
-  std::size_t differing = 0;
-  std::size_t first = 0;
-  for (std::size_t p = begin; p < end; ++p) {
-    if (expected[p] != actual[p]) {
-      if (differing++ == 0) first = p;
-    }
-  }
-  if (differing == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << differing << " of the bytes " << begin << ".." << end - 1 << " differ; first at offset "
-         << first << ": expected " << int{expected[first]} << ", got " << int{actual[first]};
+  return test_support::sameBytes(expected, actual, begin, end);
 }
 
 ::testing::AssertionResult sameBuffer(const SheetBuffer& expected, const SheetBuffer& actual) {
@@ -60,30 +51,18 @@ void fillPattern(SheetBuffer& buffer, std::uint32_t seed) {
 }
 
 ::testing::AssertionResult sameFileBytes(const Bytes& expected, const Bytes& actual) {
-  if (expected.size() != actual.size()) {
-    return ::testing::AssertionFailure()
-           << "file is " << actual.size() << " bytes long, expected " << expected.size();
-  }
-  return sameBytes(expected.data(), actual.data(), 0, expected.size());
+  return test_support::sameBytes(expected, actual);
 }
 
-Bytes readFileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("test fixture: cannot read " + path.string());
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+Bytes readFileBytes(const std::filesystem::path& path) { return test_support::readFile(path); }
 
 void writeFileBytes(const std::filesystem::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("test fixture: cannot write " + path.string());
+  test_support::writeFile(path, bytes);
 }
 
 void TempDirTest::SetUp() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "sheet-test-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-  dir_ = pattern;
+  folder_ = std::make_unique<test_support::TempFolder>("sheet-test");
+  dir_ = folder_->path();
 }
 
 namespace {
@@ -105,8 +84,7 @@ bool setImmutable(const std::filesystem::path& path, bool on) {
 
 void TempDirTest::TearDown() {
   for (const auto& path : immutable_) setImmutable(path, false);
-  std::error_code ignored;
-  if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+  folder_.reset();
 }
 
 std::filesystem::path TempDirTest::writeSheet(const std::string& name, const Bytes& bytes) const {

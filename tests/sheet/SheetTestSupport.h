@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "sheet/SheetFile.h"
 #include "sheet/SheetLayout.h"
 
@@ -54,6 +56,7 @@ class TempDirTest : public ::testing::Test {
   std::filesystem::path dir_;
 
  private:
+  std::unique_ptr<test_support::TempFolder> folder_;
   std::vector<std::filesystem::path> immutable_;
 };
 

@@ -1,5 +1,7 @@
 #include "WindowTestSupport.h"
 
+#include "TestSupport.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
@@ -30,30 +32,18 @@ void fixtureEntry(std::uint8_t index, std::uint8_t out[4]) {
 }
 
 std::vector<std::uint8_t> fixtureSheet() {
-  std::vector<std::uint8_t> bytes(kSheetSize, 0);
-  std::uint8_t* p = bytes.data();
-  writeSheetHeader(p);
-  for (std::size_t i = 0; i < kPaletteEntries; ++i) {
-    fixtureEntry(static_cast<std::uint8_t>(i), p + entryOffset(static_cast<std::uint8_t>(i)));
-  }
-  for (std::size_t row = 0; row < kStoredRows; ++row) {
-    for (std::size_t column = 0; column < kRowStride; ++column) {
-      p[storedRowOffset(row, column)] = fixturePixel(row, column);
-    }
-  }
-  return bytes;
+  return test_support::buildSheet(fixtureEntry, fixturePixel);
 }
 
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write fixture " + path);
+  test_support::writeFile(path, bytes);
 }
 
+// A file that is not there reads as no bytes: the tests compare it with what they expect.
 std::vector<std::uint8_t> readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return {};
+  return test_support::readFile(path);
 }
 
 std::vector<std::uint8_t> entryBytes(const std::vector<std::uint8_t>& sheet, std::uint8_t index) {
