@@ -2,6 +2,7 @@
 // a Refresh, the grid redraw, the sheet picture reload and the repaint that follows.
 
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -10,6 +11,8 @@
 #include <string>
 
 #include "bench/BenchSupport.h"
+#include <QElapsedTimer>
+
 #include "window/TForm1.h"
 
 namespace {
@@ -18,9 +21,16 @@ namespace {
 class OpenWindow {
  public:
   OpenWindow() : path_(bench::writeSampleSheet(folder_.path(), "bench.bmp")) {
-    form_.setOpenFileChooser([this](const std::string&) { return std::optional(path_); });
+    form_.setOpenFileChooser([this](const std::string&) {
+      ++asked_;
+      return std::optional(path_);
+    });
     form_.show();
-    form_.editor().Open1Click();
+    form_.activateWindow();
+    // The first activation asks for a sheet; it must come now, not in the middle of a measured
+    // gesture, where opening the sheet again would end the gesture.
+    for (QElapsedTimer waited; asked_ == 0 && !waited.hasExpired(5000);) settle();
+    if (asked_ == 0) form_.editor().Open1Click();
     if (form_.editor().currentPath() != path_) throw std::runtime_error("the sheet did not open");
     settle();
   }
@@ -33,17 +43,22 @@ class OpenWindow {
  private:
   bench::TempFolder folder_;
   std::string path_;
+  int asked_ = 0;
   TForm1 form_;
 };
 
+// One notification of a drag: the gesture is open, as between a press on the thumb and its
+// release, so the notification writes and redraws but leaves the flush to the release.
 void BM_SliderNotification(benchmark::State& state) {
   OpenWindow window;
   int level = 0;
   for (auto _ : state) {
     level = (level + 1) % 32;
+    window.form().editor().SliderGestureBegan();
     window.form().editor().TrackBar2Change(level);
     OpenWindow::settle();
   }
+  window.form().editor().SliderGestureEnded();
 }
 BENCHMARK(BM_SliderNotification);
 
@@ -71,6 +86,9 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
                                                                    : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
+  // The editors opened here keep their histories in a folder of the run's own.
+  bench::TempFolder state;
+  setenv("XDG_STATE_HOME", state.path().c_str(), 1);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

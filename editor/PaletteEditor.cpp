@@ -300,15 +300,19 @@ void PaletteEditor::OpenRequest() {
   // Refuse a file that is not a sheet before anything changes: the editor addresses the sheet at
   // fixed offsets, which would corrupt any other file.
   sheet::SheetFile::checkSheetFile(*path);
+  // A gesture on the sheet open so far ends with it.
+  endGesture();
   host_.loadSheetPicture(*path);
   document_.open(*path);
   currentPath_ = *path;
   Refresh();
   selectedIndex_ = 0;
-  // Loading entry 0 may put it on the sliders' levels, channel by channel: one step.
+  // Loading entry 0 may put it on the sliders' levels, channel by channel: one step, or part of
+  // the gesture already under way.
+  const bool ownGesture = !gestureOpen_;
   beginGesture();
   LoadPaletteColor(selectedIndex_);
-  endGesture();
+  if (ownGesture) endGesture();
 }
 
 void PaletteEditor::Refresh() {
