@@ -47,21 +47,6 @@ void BM_EditCycle(benchmark::State& state) {
 }
 BENCHMARK(BM_EditCycle);
 
-// The price of the promise that a gesture's writes are on the disk when it ends: one edit cycle
-// and the fdatasync that follows the release.
-void BM_GestureEndFlush(benchmark::State& state) {
-  bench::TempFolder folder;
-  const std::string path = bench::writeSampleSheet(folder.path(), "flush.bmp");
-  sheet::SheetBuffer buffer;
-  sheet::SheetFile file(buffer);
-  std::uint32_t colour = 0;
-  for (auto _ : state) {
-    file.edit(path, [&](sheet::SheetBuffer& b) { sheet::storeEntryColor(b, 37, colour++); });
-    sheet::SheetFile::flush(path);
-  }
-}
-BENCHMARK(BM_GestureEndFlush);
-
 void BM_Memcpy126006(benchmark::State& state) {
   // The copy lands half a page off its source: copies between buffers at the same offset within
   // a page run several times slower on some processors, which would make the floor meaningless.

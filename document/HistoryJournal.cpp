@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <utility>
 
 #include "document/ContentHash.h"
 #include "sheet/SheetLayout.h"
@@ -75,10 +76,26 @@ std::vector<std::uint8_t> makeRecord(std::uint8_t kind, std::size_t position,
   sheet::writeLe32(p + kPositionOffset, static_cast<std::uint32_t>(position));
   writeLe64(p + kHashOffset, hashAfter);
   sheet::writeLe32(p + kNameSizeOffset, static_cast<std::uint32_t>(name.size()));
-  std::memcpy(p + kNameOffset, name.data(), name.size());
+  // A move has no name and no runs, and memcpy from their null data is undefined even for no
+  // bytes.
+  if (!name.empty()) std::memcpy(p + kNameOffset, name.data(), name.size());
   if (!runs.empty()) std::memcpy(p + kNameOffset + name.size(), runs.data(), runs.size());
   writeLe64(record.data() + kChecksumOffset, recordChecksum(record.data(), p, payload));
   return record;
+}
+
+std::uint64_t recordSize(const History& history, std::size_t step) {
+  return kRecordHeaderSize + kNameOffset + history.name(step).size() +
+         history.encodedRuns(step).size();
+}
+
+// Drops the steps from `end` on; the position stays, or comes back to the new end.
+void dropFrom(History& history, std::size_t end) {
+  History kept;
+  for (std::size_t i = 0; i < end; ++i)
+    kept.push(history.kind(i), history.name(i), history.encodedRuns(i));
+  kept.setPosition(history.position());
+  history = std::move(kept);
 }
 
 std::vector<std::uint8_t> stepRecord(const History& history, std::size_t step,
@@ -295,7 +312,10 @@ HistoryJournal::Opened HistoryJournal::open(const std::string& folder,
     return result;
   }
 
-  if (!bytes.empty()) {
+  // A header alone holds no history: it is written anew, not set aside, so that opening a sheet
+  // and closing it again leaves nothing behind.
+  const bool nothingToKeep = headerOk && !anyRecord && good == bytes.size();
+  if (!bytes.empty() && !nothingToKeep) {
     // Another program changed the sheet, or this is not a journal of ours: keep it aside, never
     // delete what may be someone's only way back.
     history.clear();
@@ -361,17 +381,21 @@ bool HistoryJournal::append(const std::vector<std::uint8_t>& record, History& hi
       if (knownSize_ <= cap_) return true;
     }
   }
-  // Past the cap, the oldest steps go, a quarter of the cap's worth at least, so that a
-  // rewrite does not follow every step.
-  if (knownSize_ > cap_) {
-    std::uint64_t size = knownSize_;
-    std::size_t drop = 0;
-    while (drop < history.size() && size > cap_ - cap_ / 4) {
-      size -= kRecordHeaderSize + kNameOffset + history.name(drop).size() +
-              history.encodedRuns(drop).size();
-      ++drop;
-    }
-    history.dropOldest(drop);
+  // What counts is the size the rewrite leaves, the steps and a single move, not the moves
+  // appended since the last rewrite. Past the cap, steps go until that fills three quarters of
+  // it, so that a rewrite does not follow every step: first the oldest before the position, then
+  // the newest after it. Never the step just after the position while later ones stay: redoing
+  // those would start from a state the sheet is not in.
+  std::uint64_t size = header().size() + kRecordHeaderSize + kNameOffset;
+  for (std::size_t i = 0; i < history.size(); ++i) size += recordSize(history, i);
+  if (knownSize_ > cap_ || size > cap_) {
+    const std::uint64_t target = cap_ - cap_ / 4;
+    std::size_t oldest = 0;
+    while (oldest < history.position() && size > target) size -= recordSize(history, oldest++);
+    std::size_t end = history.size();
+    while (end > history.position() && size > target) size -= recordSize(history, --end);
+    if (end < history.size()) dropFrom(history, end);
+    history.dropOldest(oldest);
   }
   return rewrite(history, lastHash_);
 }

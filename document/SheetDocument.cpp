@@ -92,7 +92,7 @@ void SheetDocument::endGesture() {
   gesture_ = false;
   const bool wrote = std::exchange(wrote_, false);
   finishStep();
-  if (wrote) sheet::SheetFile::flush(path_);
+  if (wrote && options_.flushSteps) sheet::SheetFile::flush(path_);
 }
 
 void SheetDocument::apply(std::string_view name, const ByteRanges& writes, const Change& change) {

@@ -45,6 +45,9 @@ class SheetDocument {
     std::uint64_t journalCap = HistoryJournal::kDefaultCap;
     // Added to every step name this document records, e.g. " (palette-tool)".
     std::string nameSuffix;
+    // Whether the end of each step flushes the sheet to the disk. A batch of steps that flushes
+    // once at its end (SheetFile::flush) turns it off.
+    bool flushSteps = true;
   };
 
   SheetDocument(sheet::SheetBuffer& buffer, Options options);

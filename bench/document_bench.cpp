@@ -1,0 +1,116 @@
+// What the history adds to an edit: a colour change recorded as a step, an undo with its check
+// of the step's bytes, opening a sheet whose journal holds a long history, and the flush that
+// ends a gesture, against the floor of a plain read and write (sheet_bench.cpp).
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "bench/BenchSupport.h"
+#include "document/SheetDocument.h"
+#include "sheet/Palette.h"
+#include "sheet/SheetFile.h"
+
+namespace {
+
+constexpr std::uint8_t kEntry = 37;
+constexpr int kOpenedSteps = 10000;
+
+document::SheetDocument::Options optionsIn(const bench::TempFolder& folder) {
+  document::SheetDocument::Options options;
+  options.journalFolder = (folder.path() / "journals").string();
+  return options;
+}
+
+void setColour(document::SheetDocument& document, sheet::DisplayColor colour) {
+  document.apply("Colour", {document::entryBytes(kEntry)},
+                 [&](sheet::SheetBuffer& b) { sheet::storeEntryColor(b, kEntry, colour); });
+}
+
+// Colours on the slider levels, each differing from the one before in every channel.
+sheet::DisplayColor stepColour(std::uint32_t step) {
+  return sheet::sliderColor({static_cast<int>(step % 32), static_cast<int>((step + 10) % 32),
+                             static_cast<int>((step + 20) % 32)});
+}
+
+// One colour change as one step: the edit cycle, the bytes it changed kept in the history and
+// the step appended to the journal. Without the flush that ends a step (BM_GestureEndFlush).
+void BM_EditCycleWithHistory(benchmark::State& state) {
+  bench::TempFolder folder;
+  const std::string path = bench::writeSampleSheet(folder.path(), "edit.bmp");
+  document::SheetDocument::Options options = optionsIn(folder);
+  options.flushSteps = false;
+  sheet::SheetBuffer buffer;
+  document::SheetDocument document(buffer, options);
+  document.open(path);
+  std::uint32_t step = 0;
+  for (auto _ : state) setColour(document, stepColour(++step));
+}
+BENCHMARK(BM_EditCycleWithHistory);
+
+// Undo and redo of one colour step in turn, each an edit cycle that first checks the step's
+// bytes, commits with a flush and appends a move to the journal.
+void BM_UndoColourStep(benchmark::State& state) {
+  bench::TempFolder folder;
+  const std::string path = bench::writeSampleSheet(folder.path(), "undo.bmp");
+  sheet::SheetBuffer buffer;
+  document::SheetDocument document(buffer, optionsIn(folder));
+  document.open(path);
+  setColour(document, stepColour(1));
+  bool undo = true;
+  for (auto _ : state) {
+    undo ? document.undo() : document.redo();
+    undo = !undo;
+  }
+}
+BENCHMARK(BM_UndoColourStep);
+
+// Opening a sheet whose journal holds kOpenedSteps colour steps: the sheet read and hashed, the
+// journal read, each record checked and its step put in the history.
+void BM_OpenWithHistory(benchmark::State& state) {
+  bench::TempFolder folder;
+  const std::string path = bench::writeSampleSheet(folder.path(), "open.bmp");
+  sheet::SheetBuffer buffer;
+  {
+    document::SheetDocument::Options options = optionsIn(folder);
+    options.flushSteps = false;
+    document::SheetDocument document(buffer, options);
+    document.open(path);
+    for (int i = 1; i <= kOpenedSteps; ++i) setColour(document, stepColour(i));
+    sheet::SheetFile::flush(path);
+  }
+  std::size_t memory = 0;
+  for (auto _ : state) {
+    document::SheetDocument document(buffer, optionsIn(folder));
+    document.open(path);
+    if (document.history().size() != kOpenedSteps) {
+      state.SkipWithError("the journal did not load");
+      break;
+    }
+    memory = document.history().memoryBytes();
+  }
+  state.counters["history_bytes"] = static_cast<double>(memory);
+}
+BENCHMARK(BM_OpenWithHistory)->Unit(benchmark::kMicrosecond);
+
+// The flush at the end of a gesture: fdatasync of a sheet an edit cycle has just written. Only
+// the flush is timed.
+void BM_GestureEndFlush(benchmark::State& state) {
+  bench::TempFolder folder;
+  const std::string path = bench::writeSampleSheet(folder.path(), "flush.bmp");
+  sheet::SheetBuffer buffer;
+  sheet::SheetFile file(buffer);
+  std::uint32_t step = 0;
+  for (auto _ : state) {
+    file.edit(path, [&](sheet::SheetBuffer& b) { sheet::storeEntryColor(b, kEntry, ++step); });
+    const auto start = std::chrono::steady_clock::now();
+    sheet::SheetFile::flush(path);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(took.count());
+  }
+}
+BENCHMARK(BM_GestureEndFlush)->UseManualTime();
+
+}  // namespace
