@@ -26,9 +26,11 @@ class OpenWindow {
       return std::optional(path_);
     });
     form_.show();
-    form_.activateWindow();
-    // The first activation asks for a sheet; it must come now, not in the middle of a measured
-    // gesture, where opening the sheet again would end the gesture.
+    // The first activation asks for a sheet. Offscreen it may come late, in the middle of a
+    // measured gesture, and opening the sheet then would end the gesture: bring it now, and
+    // wait for its request.
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&form_, &activate);
     for (QElapsedTimer waited; asked_ == 0 && !waited.hasExpired(5000);) settle();
     if (asked_ == 0) form_.editor().Open1Click();
     if (form_.editor().currentPath() != path_) throw std::runtime_error("the sheet did not open");

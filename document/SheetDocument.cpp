@@ -223,7 +223,8 @@ void SheetDocument::moveOne(bool back) {
     const std::span<const std::uint8_t> wanted = back ? run.before : run.after;
     std::memcpy(buffer_.data() + run.offset, wanted.data(), wanted.size());
   }
-  file_.commitEdit(sheet::SheetFile::Flush::Yes);
+  // An undo is a command of its own: it ends flushed, as a gesture does.
+  file_.commitEdit(options_.flushSteps ? sheet::SheetFile::Flush::Yes : sheet::SheetFile::Flush::No);
   knownHash_ = hashOf(buffer_);
   history_.setPosition(back ? step : step + 1);
 }

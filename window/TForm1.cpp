@@ -529,11 +529,14 @@ void TForm1::loadSheetPicture(const std::string& path) {
 }
 
 void TForm1::watchSheet(const std::string& path) {
-  const QString name = fromLocalPath(path);
+  // Called at every reload of the sheet view: the common case, the same file still watched,
+  // costs a comparison of two strings.
+  if (path == watchedPath_ && !watcher_->files().isEmpty()) return;
   const QStringList watched = watcher_->files();
-  if (watched.size() == 1 && watched.first() == name) return;
   if (!watched.isEmpty()) watcher_->removePaths(watched);
-  if (!path.empty() && QFileInfo::exists(name)) watcher_->addPath(name);
+  watchedPath_.clear();
+  const QString name = fromLocalPath(path);
+  if (!path.empty() && QFileInfo::exists(name) && watcher_->addPath(name)) watchedPath_ = path;
 }
 
 void TForm1::sliderAction(window::LevelSlider* bar, void (editor::PaletteEditor::*change)(int)) {

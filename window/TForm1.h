@@ -130,6 +130,7 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   window::SheetPicture sheetPicture_;
 
   QFileSystemWatcher* watcher_ = nullptr;
+  std::string watchedPath_;
   QTimer* outsideChange_ = nullptr;
   QTimer* stepRun_ = nullptr;
   bool sliderGesture_ = false;
