@@ -81,6 +81,12 @@ std::optional<palettefile::Format> PaletteFileDialog::formatOf(const QString& fi
   return f->format;
 }
 
+void PaletteFileDialog::accept() {
+  // The filter may have been picked without the signal of a pick (by selectNameFilter).
+  if (acceptMode() == QFileDialog::AcceptSave) followFilter(selectedNameFilter());
+  QFileDialog::accept();
+}
+
 void PaletteFileDialog::followFilter(const QString& filter) {
   if (const FormatFilter* f = filterNamed(filter)) setDefaultSuffix(QString::fromLatin1(f->suffix));
 }

@@ -30,7 +30,11 @@ class PaletteFileDialog : public QFileDialog {
   // The format a filter of `filters` names; nothing for the filters of several formats.
   static std::optional<palettefile::Format> formatOf(const QString& filter);
 
+ protected:
+  void accept() override;
+
  private:
+  // The ending a name without one gets: the picked format's.
   void followFilter(const QString& filter);
 };
 
