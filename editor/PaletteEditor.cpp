@@ -338,6 +338,7 @@ void PaletteEditor::LoadPaletteColor(std::uint8_t index) {
 
 void PaletteEditor::takeColour(DisplayColor c) {
   host_.drawSwatch(sheet::quantised(c));
+  host_.showEntryValue(sheet::quantised(c));
   const SliderLevels levels = sheet::levelsOf(c);
   // Each level that changes writes the selected entry, red first.
   setSliderLevel(Channel::Red, levels.red);
@@ -368,6 +369,7 @@ void PaletteEditor::sliderChanged(Channel channel, int level) {
 void PaletteEditor::CustomPalette(const std::string& stepName) {
   const DisplayColor v = sheet::sliderColor(sliders_);
   host_.drawSwatch(v);
+  host_.showEntryValue(v);
   sheetPath();
   document::apply(document_, document::setEntryColour(selectedIndex_, v, stepName));
   Refresh();
@@ -418,6 +420,7 @@ void PaletteEditor::catchUpWithFile() {
 void PaletteEditor::showSelectedEntry() {
   const DisplayColor c = sheet::entryColor(buffer_, selectedIndex_);
   host_.drawSwatch(sheet::quantised(c));
+  host_.showEntryValue(c);
   sliders_ = sheet::levelsOf(c);
   for (Channel channel : {Channel::Red, Channel::Green, Channel::Blue}) {
     host_.showSliderLevel(channel, levelOf(sliders_, channel));

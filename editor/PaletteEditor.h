@@ -3,11 +3,14 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "document/SheetDocument.h"
 #include "editor/DialogFolder.h"
 #include "editor/WindowHost.h"
+#include "palettefile/PaletteFile.h"
 #include "sheet/Palette.h"
 #include "sheet/SheetFile.h"
 
@@ -71,6 +74,22 @@ class PaletteEditor {
   void Reverttooldlurvan1Click();
   void Oldlurvanportraitmode1Click();
 
+  // Palette files of other tools. `row` chooses the 16 entries of the selected entry's palette row,
+  // otherwise it is the whole palette of 256. An import is one step; it keeps every reserved byte
+  // and brings each channel onto the sliders' levels. An export writes the stored colours as
+  // they are.
+  void ImportPaletteClick(bool row);
+  void ExportPaletteClick(bool row);
+  // The clipboard, from the grid: the selected entry as "#RRGGBB", or its row as 16 such lines.
+  void CopyEntryClick();
+  void CopyRowClick();
+  // Pastes the clipboard's text: one colour into the selected entry, several into its row, as one
+  // step. Text that holds no colour changes nothing and says so.
+  void PasteClick(const std::string& text);
+  // Enter in the exact-value field: the entry takes the colour, on the sliders' levels, as one
+  // step. False, changing nothing, when `text` is no "#RRGGBB" colour.
+  bool EntryValueEntered(const std::string& text);
+
   // Runs `command` as an entry point does: any exception it throws reaches showError. For the
   // window's own commands that work on the editor's buffers (the demo tools).
   void runCommand(const std::function<void()>& command);
@@ -121,6 +140,20 @@ class PaletteEditor {
   // The open sheet's path; throws "No sheet is open" when there is none.
   const std::string& sheetPath() const;
 
+  // Where the colours of an import or a paste go: `room` entries from `first`.
+  struct ColourTarget {
+    std::uint8_t first = 0;
+    std::size_t room = 0;
+  };
+  ColourTarget targetOf(bool row) const;
+  // Writes the first of `colours` into `target`, each channel on the sliders' levels, as the one
+  // step `stepName`, and shows the result. Returns what the status bar says about it beyond the
+  // step itself; `source` begins those sentences ("The file").
+  std::vector<std::string> placeColours(std::span<const palettefile::Rgb> colours,
+                                        ColourTarget target, const std::string& stepName,
+                                        const std::string& source);
+  std::string paletteFolder() const;
+
   WindowHost& host_;
   sheet::SheetBuffer buffer_;
   sheet::SheetBuffer scratch_;
@@ -149,6 +182,9 @@ class PaletteEditor {
   SliderLevels gestureStartLevels_{};
   std::uint8_t gestureEntry_ = 0;
   std::optional<HistoryView> shownHistory_;
+
+  // The folder of the last palette file chosen; empty until one is.
+  std::string paletteFolder_;
 };
 
 }  // namespace editor

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "palettefile/PaletteFile.h"
 #include "sheet/Palette.h"
 
 namespace editor {
@@ -48,6 +49,26 @@ struct HistoryView {
   friend bool operator==(const HistoryView&, const HistoryView&) = default;
 };
 
+// What the palette-file dialog is asked for.
+struct PaletteFileRequest {
+  // A file to write (export) rather than one to read (import).
+  bool save = false;
+  // The dialog's title: "Import palette into row 3", "Export palette".
+  std::string title;
+  // The folder the dialog starts in.
+  std::string folder;
+  // For a save, the file name offered, without its extension: "knight row 3".
+  std::string suggestedName;
+};
+
+// The user's answer to a PaletteFileRequest.
+struct PaletteFileChoice {
+  std::string path;
+  // The format picked by name in the dialog; nothing when the user picked all palette files, and
+  // the file's ending (for a save) or its first bytes (for a read) decide.
+  std::optional<palettefile::Format> format;
+};
+
 // What the editor needs of its window. The window implements it; the editor drives it.
 class WindowHost {
  public:
@@ -73,6 +94,14 @@ class WindowHost {
   virtual void showError(const std::string& text) = 0;
   // Shows the history in the History panel and in the Edit menu's Undo and Redo.
   virtual void showHistory(const HistoryView& view) = 0;
+  // Modal palette-file dialog; nothing when the user cancels.
+  virtual std::optional<PaletteFileChoice> askPaletteFile(const PaletteFileRequest& request) = 0;
+  // A passing note in the status bar: what an import did to the colours, what an export wrote.
+  virtual void showStatus(const std::string& text) = 0;
+  virtual void setClipboardText(const std::string& text) = 0;
+  // The colour the swatch shows for the selected entry, as "#RRGGBB" in the exact-value field and
+  // as its 15-bit value beside it.
+  virtual void showEntryValue(DisplayColor color) = 0;
 };
 
 }  // namespace editor

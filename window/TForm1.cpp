@@ -1,6 +1,7 @@
 #include "window/TForm1.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -9,21 +10,27 @@
 #include <QTimer>
 #include <QFont>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStatusBar>
 #include <cmath>
 
+#include "editor/PaletteExchange.h"
 #include "sheet/SheetError.h"
 #include "window/LevelSlider.h"
 #include "window/OpenPictureDialog.h"
+#include "window/PaletteFileDialog.h"
 #include "window/PictureView.h"
 #include "window/Pictures.h"
 #include "window/SheetPicture.h"
@@ -55,6 +62,12 @@ constexpr int kOutsideChangeDelay = 50;
 constexpr DisplayColor kRedSlider = 0x0000FF;
 constexpr DisplayColor kGreenSlider = 0x008000;
 constexpr DisplayColor kBlueSlider = 0xFF0000;
+
+// The exact-value field and the 15-bit value, below the picker.
+constexpr QRect kHexEditPlace(2, 502, 64, 20);
+constexpr QRect kBgr555Place(70, 505, 124, 14);
+// Long enough to be read, short enough not to outlive the next few edits.
+constexpr int kStatusShownFor = 15000;
 
 QFrame* makePanel(QWidget* parent, const char* name, const QRect& place) {
   auto* panel = new QFrame(parent);
@@ -162,6 +175,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
   createMenu();
   createControls();
+  createExchange();
 
   editor_.FormCreate();
   FormCreate();
@@ -181,7 +195,8 @@ void TForm1::createControls() {
   Label1 = makeTitle(Panel1, "Label1", "Spritesheet", {2, 2, 256, 16});
   Image1 = makeImage(Panel1, "Image1", {2, 18, 256, 488});
 
-  Panel2 = makePanel(Panel4, "Panel2", {264, 2, 198, 503});
+  // Taller than the picker needs: the exact value sits below it.
+  Panel2 = makePanel(Panel4, "Panel2", {264, 2, 198, 525});
   Label2 = makeTitle(Panel2, "Label2", "Palette", {2, 2, 193, 16});
   Image2 = makeImage(Panel2, "Image2", {2, 18, 193, 193});
   Image2->setCursor(Qt::PointingHandCursor);
@@ -671,4 +686,93 @@ void TForm1::endSliderPresses() {
     bar->letGo();
   }
   endSliderGesture();
+}
+
+void TForm1::createExchange() {
+  HexEdit = new QLineEdit(Panel2);
+  HexEdit->setObjectName("HexEdit");
+  HexEdit->setGeometry(kHexEditPlace);
+  HexEdit->setToolTip(QStringLiteral("The selected entry's colour: type #RRGGBB and press Enter"));
+  Bgr555Label = new QLabel(Panel2);
+  Bgr555Label->setObjectName("Bgr555Label");
+  Bgr555Label->setGeometry(kBgr555Place);
+  Bgr555Label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  Bgr555Label->setToolTip(
+      QStringLiteral("The colour as 16-colour console palettes store it: blue level << 10 | "
+                     "green level << 5 | red level"));
+  connect(HexEdit, &QLineEdit::returnPressed, this, &TForm1::HexEditReturnPressed);
+  connect(HexEdit, &QLineEdit::textEdited, this, [this] { markHexEdit(false); });
+
+  statusBar()->setObjectName("StatusBar1");
+
+  Importpalette1 = new QMenu(QStringLiteral("Import palette"), File1);
+  Importpalette1->setObjectName("Importpalette1");
+  Importwholepalette1 = addItem(Importpalette1, "Importwholepalette1", "Whole palette\u2026");
+  Importselectedrow1 = addItem(Importpalette1, "Importselectedrow1", "Selected row\u2026");
+  Exportpalette1 = new QMenu(QStringLiteral("Export palette"), File1);
+  Exportpalette1->setObjectName("Exportpalette1");
+  Exportwholepalette1 = addItem(Exportpalette1, "Exportwholepalette1", "Whole palette\u2026");
+  Exportselectedrow1 = addItem(Exportpalette1, "Exportselectedrow1", "Selected row\u2026");
+  File1->insertMenu(Save, Importpalette1);
+  File1->insertMenu(Save, Exportpalette1);
+  File1->insertSeparator(Save);
+  connect(Importwholepalette1, &QAction::triggered, this,
+          [this] { editor_.ImportPaletteClick(false); });
+  connect(Importselectedrow1, &QAction::triggered, this,
+          [this] { editor_.ImportPaletteClick(true); });
+  connect(Exportwholepalette1, &QAction::triggered, this,
+          [this] { editor_.ExportPaletteClick(false); });
+  connect(Exportselectedrow1, &QAction::triggered, this,
+          [this] { editor_.ExportPaletteClick(true); });
+
+  // The clipboard keys belong to the grid: elsewhere, in the exact-value field above all, the same
+  // keys copy and paste text.
+  Image2->setFocusPolicy(Qt::ClickFocus);
+  const auto gridKey = [this](const char* name, const QList<QKeySequence>& keys,
+                              const std::function<void()>& handler) {
+    auto* shortcut = new QShortcut(Image2);
+    shortcut->setObjectName(name);
+    shortcut->setKeys(keys);
+    shortcut->setContext(Qt::WidgetShortcut);
+    connect(shortcut, &QShortcut::activated, this, handler);
+  };
+  gridKey("CopyEntryKey", QKeySequence::keyBindings(QKeySequence::Copy),
+          [this] { editor_.CopyEntryClick(); });
+  gridKey("CopyRowKey", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
+          [this] { editor_.CopyRowClick(); });
+  gridKey("PasteKey", QKeySequence::keyBindings(QKeySequence::Paste),
+          [this] { editor_.PasteClick(QGuiApplication::clipboard()->text().toStdString()); });
+}
+
+void TForm1::HexEditReturnPressed() {
+  markHexEdit(!editor_.EntryValueEntered(HexEdit->text().toStdString()));
+}
+
+void TForm1::markHexEdit(bool invalid) {
+  if (invalid == hexInvalid_) return;
+  hexInvalid_ = invalid;
+  QPalette colours = HexEdit->palette();
+  colours.setColor(QPalette::Text, invalid ? QColor(Qt::red) : palette().color(QPalette::Text));
+  HexEdit->setPalette(colours);
+}
+
+std::optional<editor::PaletteFileChoice> TForm1::askPaletteFile(
+    const editor::PaletteFileRequest& request) {
+  window::PaletteFileDialog dialog(this, request);
+  return dialog.choose();
+}
+
+void TForm1::showStatus(const std::string& text) {
+  statusBar()->showMessage(QString::fromStdString(text), kStatusShownFor);
+}
+
+void TForm1::setClipboardText(const std::string& text) {
+  QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+void TForm1::showEntryValue(DisplayColor color) {
+  const QString text = QString::fromStdString(editor::colourText(color));
+  if (HexEdit->text() != text) HexEdit->setText(text);
+  markHexEdit(false);
+  Bgr555Label->setText(QString::fromStdString(editor::bgr555Text(color)));
 }

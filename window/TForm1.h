@@ -18,6 +18,7 @@ class QFileSystemWatcher;
 class QTimer;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPushButton;
@@ -66,6 +67,11 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   void closeWindow() override;
   void showError(const std::string& text) override;
   void showHistory(const editor::HistoryView& view) override;
+  std::optional<editor::PaletteFileChoice> askPaletteFile(
+      const editor::PaletteFileRequest& request) override;
+  void showStatus(const std::string& text) override;
+  void setClipboardText(const std::string& text) override;
+  void showEntryValue(editor::DisplayColor color) override;
 
  protected:
   bool event(QEvent* event) override;
@@ -112,6 +118,12 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   QLabel* levelLabel(editor::Channel channel) const;
   // The grid picture, made white at its first use.
   QImage& grid();
+  // The palette exchange: the File menu's import and export, the grid's clipboard keys and the
+  // exact-value field.
+  void createExchange();
+  void HexEditReturnPressed();
+  // Marks the exact-value field's text as no colour, or takes the mark away.
+  void markHexEdit(bool invalid);
 
   editor::PaletteEditor editor_{*this};
   demo::DemoSprites demo_{editor_.buffer(), editor_.newSheetBuffer()};
@@ -134,6 +146,8 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   QTimer* outsideChange_ = nullptr;
   QTimer* stepRun_ = nullptr;
   bool sliderGesture_ = false;
+  // The exact-value field shows its text as no colour.
+  bool hexInvalid_ = false;
 
   // Error texts waiting for the box that is up to close.
   std::deque<std::string> pendingErrors_;
@@ -170,12 +184,20 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   QLabel* Label5 = nullptr;
   QPushButton* Custom = nullptr;
   QPushButton* standard = nullptr;
+  QLineEdit* HexEdit = nullptr;
+  QLabel* Bgr555Label = nullptr;
 
   // Main menu.
   QMenu* File1 = nullptr;
   QAction* Open1 = nullptr;
   QAction* Save = nullptr;
   QAction* Exit1 = nullptr;
+  QMenu* Importpalette1 = nullptr;
+  QAction* Importwholepalette1 = nullptr;
+  QAction* Importselectedrow1 = nullptr;
+  QMenu* Exportpalette1 = nullptr;
+  QAction* Exportwholepalette1 = nullptr;
+  QAction* Exportselectedrow1 = nullptr;
   QMenu* Edit1 = nullptr;
   QAction* Converttonewlurvan1 = nullptr;
   QAction* Reverttooldlurvan1 = nullptr;

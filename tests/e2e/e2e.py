@@ -4,6 +4,9 @@
     e2e.py BINARY edit     open a fixture sheet through the start-up dialog, copy an entry by
                            pressing on one grid cell and releasing on another, drag a slider,
                            check the file's bytes, leave by File > Exit
+    e2e.py BINARY import   open a fixture sheet, File > Import palette > Whole palette, choose a
+                           JASC-PAL file in the dialog: the sheet's palette takes its colours on
+                           the 32 levels, every other byte stays
     e2e.py BINARY cancel   press Escape in the start-up dialog: the program ends
     e2e.py BINARY history  "Null palette", quit, start again on the same sheet, Ctrl+Z: the file
                            is as it was before
@@ -261,6 +264,65 @@ def scenario_edit(binary, folder):
         editor.stop()
 
 
+def open_file_menu():
+    window = find_window("Palette Editor Beta")
+    x, y = window_origin(window)
+    xdotool("mousemove", x + 18, y + 8)
+    xdotool("click", 1)
+    time.sleep(0.3)
+
+
+def scenario_import(binary, folder):
+    path = os.path.join(folder, "import sheet.bmp")
+    original = fixture_sheet()
+    with open(path, "wb") as f:
+        f.write(original)
+    # Off the levels in every channel but where the arithmetic lands on them.
+    colours = [(i, 255 - i, (i * 7) & 255) for i in range(256)]
+    team = os.path.join(folder, "team.pal")
+    with open(team, "wb") as f:
+        f.write(b"JASC-PAL\r\n0100\r\n256\r\n")
+        f.write(b"".join(b"%d %d %d\r\n" % c for c in colours))
+    expected = bytearray(original)
+    for i, (red, green, blue) in enumerate(colours):
+        at = PALETTE_OFFSET + 4 * i
+        expected[at:at + 3] = bytes([blue & 0xF8, green & 0xF8, red & 0xF8])
+    expected = bytes(expected)
+
+    editor = Editor(binary, folder)
+    try:
+        dialog = open_dialog(editor)
+        xdotool("type", "--delay", 20, path)
+        xdotool("key", "Return")
+        wait_for("the dialog to close", lambda: find_window("Open") != dialog)
+        first = tuple(reversed(fixture_entry(0)[:3]))
+        wait_for("the palette grid", lambda: Screen().find_grid(first))
+
+        # File > Import palette > Whole palette: Open, then the submenu, its first item.
+        open_file_menu()
+        for key in ("Down", "Down", "Right", "Return"):
+            xdotool("key", key)
+            time.sleep(0.1)
+        chooser = wait_for("the import dialog", lambda: find_window("Import palette"))
+        xdotool("windowfocus", chooser)
+        time.sleep(0.3)
+        xdotool("type", "--delay", 20, team)
+        xdotool("key", "Return")
+        wait_for("the palette imported",
+                 lambda: open(path, "rb").read() == expected, timeout=10)
+        if find_window("Palette Editor") is not None:
+            raise Failure("an error box came up")
+
+        open_file_menu()
+        xdotool("key", "Up")
+        xdotool("key", "Return")
+        code = editor.wait_exit()
+        if code != 0:
+            raise Failure("exit code %d" % code)
+    finally:
+        editor.stop()
+
+
 def scenario_filelimit(binary, folder):
     path = os.path.join(folder, "limited.bmp")
     original = fixture_sheet()
@@ -357,7 +419,7 @@ def scenario_cancel(binary, folder):
 
 
 SCENARIOS = {"edit": scenario_edit, "cancel": scenario_cancel, "filelimit": scenario_filelimit,
-             "history": scenario_history}
+             "history": scenario_history, "import": scenario_import}
 
 
 def main():

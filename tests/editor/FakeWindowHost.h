@@ -137,6 +137,40 @@ class FakeWindowHost : public WindowHost {
   HistoryView history;
   int historyShown = 0;
 
+  // One answer per askPaletteFile, taken from the front; nothing left means the user cancels.
+  std::deque<std::optional<PaletteFileChoice>> paletteAnswers;
+  std::vector<PaletteFileRequest> paletteRequests;
+  std::vector<std::string> statuses;
+  std::string clipboard;
+
+  std::optional<PaletteFileChoice> askPaletteFile(const PaletteFileRequest& request) override {
+    paletteRequests.push_back(request);
+    record(std::string("askPaletteFile(") + (request.save ? "save" : "open") + "," + request.title +
+           ")");
+    if (paletteAnswers.empty()) return std::nullopt;
+    std::optional<PaletteFileChoice> answer = paletteAnswers.front();
+    paletteAnswers.pop_front();
+    return answer;
+  }
+
+  void showStatus(const std::string& text) override {
+    statuses.push_back(text);
+    record("showStatus(" + text + ")");
+  }
+
+  void setClipboardText(const std::string& text) override {
+    clipboard = text;
+    record("setClipboardText");
+  }
+
+  // Kept apart from the log like the history: it follows every swatch drawn.
+  void showEntryValue(DisplayColor color) override {
+    entryValue = color;
+    ++entryValueShown;
+  }
+  std::optional<DisplayColor> entryValue;
+  int entryValueShown = 0;
+
  private:
   // Each entry's square covers its cell one pixel inside the frame lines; the frame lines and the
   // grid's last pixel line stay white.

@@ -63,7 +63,7 @@ const ControlCase kControls[] = {
     {"Panel1", "Panel4", {2, 2, 261, 508}, "", false},
     {"Label1", "Panel1", {2, 2, 256, 16}, "Spritesheet", false},
     {"Image1", "Panel1", {2, 18, 256, 488}, "", false},
-    {"Panel2", "Panel4", {264, 2, 198, 503}, "", false},
+    {"Panel2", "Panel4", {264, 2, 198, 525}, "", false},
     {"Label2", "Panel2", {2, 2, 193, 16}, "Palette", false},
     {"Image2", "Panel2", {2, 18, 193, 193}, "", false, Qt::PointingHandCursor},
     {"Button1", "Panel2", {2, 212, 71, 21}, "Color Edit", false},
@@ -79,6 +79,8 @@ const ControlCase kControls[] = {
     {"Image4", "Panel2", {162, 274, 32, 32}, "", false},
     {"Image5", "Panel2", {88, 272, 13, 13}, "", false},
     {"Image3", "Panel2", {2, 308, 192, 192}, "", false, Qt::CrossCursor},
+    {"HexEdit", "Panel2", {2, 502, 64, 20}, "", false, Qt::IBeamCursor},
+    {"Bgr555Label", "Panel2", {70, 505, 124, 14}, "", false},
     {"Panel3", "Panel4", {466, 2, 222, 330}, "", true},
     {"Label3", "Panel3", {2, 2, 218, 16}, "History", false},
     {"ListBox1", "Panel3", {2, 18, 218, 290}, "", false},
@@ -160,6 +162,10 @@ TEST_P(MenuTableTest, ItemHasCaptionShortcutAndState) {
 
 const MenuCase kMenu[] = {
     {"Open1", "File1", "Open", "Ctrl+O", true, false, false},
+    {"Importwholepalette1", "Importpalette1", "Whole palette\u2026", "", true, false, false},
+    {"Importselectedrow1", "Importpalette1", "Selected row\u2026", "", true, false, false},
+    {"Exportwholepalette1", "Exportpalette1", "Whole palette\u2026", "", true, false, false},
+    {"Exportselectedrow1", "Exportpalette1", "Selected row\u2026", "", true, false, false},
     {"Save", "File1", "Save", "Ctrl+S", false, false, false},
     {"Exit1", "File1", "Exit", "", true, false, false},
     {"Undo1", "Edit1", "Undo", "Ctrl+Z", false, false, false},
@@ -182,6 +188,14 @@ TEST_F(UnshownFormTest, MenuBarHoldsTheMenusInOrder) {
   QStringList captions;
   for (QAction* entry : form.menuBar()->actions()) captions << entry->text();
   EXPECT_EQ(captions, QStringList({"File", "Edit", "Settings", "Windows", "About"}));
+}
+
+TEST_F(UnshownFormTest, FileMenuOffersImportAndExportBeforeSave) {
+  QStringList captions;
+  for (QAction* entry : form.findChild<QMenu*>("File1")->actions())
+    captions << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
+  EXPECT_EQ(captions,
+            QStringList({"Open", "Import palette", "Export palette", "-", "Save", "Exit"}));
 }
 
 TEST_F(UnshownFormTest, WindowsItemsHideAndShowTheirPanels) {
