@@ -51,12 +51,15 @@ void BM_EditCycleWithHistory(benchmark::State& state) {
 BENCHMARK(BM_EditCycleWithHistory);
 
 // Undo and redo of one colour step in turn, each an edit cycle that first checks the step's
-// bytes, commits with a flush and appends a move to the journal.
+// bytes, commits and appends a move to the journal. Without the flush that ends the command, as
+// for the edit above: BM_GestureEndFlush is its price.
 void BM_UndoColourStep(benchmark::State& state) {
   bench::TempFolder folder;
   const std::string path = bench::writeSampleSheet(folder.path(), "undo.bmp");
   sheet::SheetBuffer buffer;
-  document::SheetDocument document(buffer, optionsIn(folder));
+  document::SheetDocument::Options options = optionsIn(folder);
+  options.flushSteps = false;
+  document::SheetDocument document(buffer, options);
   document.open(path);
   setColour(document, stepColour(1));
   bool undo = true;
