@@ -1,6 +1,7 @@
 // What the variants view costs: the eight thumbnails drawn from scratch, and patched after the
 // commonest edit, one palette entry taking a new colour. Both are measured against the memcpy
-// floor in sheet_bench.cpp.
+// floor in sheet_bench.cpp; at 1:2 the eight pictures are 1 MB, so filling them with one colour
+// each is measured too, the floor of any drawing of them.
 
 #include <benchmark/benchmark.h>
 
@@ -47,7 +48,8 @@ BENCHMARK(BM_VariantsFullRedrawPortable);
 // The floor of any drawing of them: filling the eight 1:2 whole-sheet pictures, 1 MB, each with
 // one colour.
 void BM_VariantsPictureFill(benchmark::State& state) {
-  const QSize size = window::VariantPictures::thumbnailSize(window::VariantArea::WholeSheet, {1, 2});
+  const QSize size =
+      window::VariantPictures::thumbnailSize(window::VariantArea::WholeSheet, {1, 2});
   std::vector<QImage> pictures(window::kVariantCount, QImage(size, QImage::Format_RGB32));
   for (QImage& picture : pictures) picture.detach();
   QRgb colour = 0;

@@ -42,7 +42,8 @@ constexpr int kStride = static_cast<int>(sheet::kRowStride);
 constexpr int kRowsPerBand = static_cast<int>(PortraitRegion::kRows);
 constexpr int kSpritesOnlyHeight = kSheetHeight - kRowsPerBand;
 constexpr int kPortraitFirstColumn = static_cast<int>(PortraitRegion::kFirstColumn);
-constexpr int kPortraitEndColumn = kPortraitFirstColumn + static_cast<int>(PortraitRegion::kColumns);
+constexpr int kPortraitEndColumn =
+    kPortraitFirstColumn + static_cast<int>(PortraitRegion::kColumns);
 constexpr int kEntriesPerRow = static_cast<int>(sheet::kEntriesPerRow);
 constexpr std::uint8_t kNibbleMask = 0x0F;
 // A palette entry's bytes: blue, green, red, reserved.
@@ -64,17 +65,21 @@ constexpr int kGridColumnChoices[] = {8, 4, 2, 1};
 
 bool portableDrawing = false;
 
-// Bytes of room past the end of the nibble map, for the vector loops' whole blocks.
-constexpr std::size_t kNibblePadding = 32;
+// The vector loops work on 32 pixels at a time. A row longer than that ends with a block that
+// overlaps the one before it, which rewrites a few pixels with the values they already have; a
+// shorter row reads a whole block of nibbles, for which the map has room past its end, and
+// writes only its own pixels.
+constexpr int kBlock = 32;
+constexpr std::size_t kNibblePadding = kBlock;
 
 // Picture memory starts on a cache line and every line of pixels is padded to whole cache lines:
-// the lookup's 32-byte stores then never straddle two lines, which makes the whole drawing about
-// a third faster.
+// the lookup's 32-byte stores then never straddle two lines, which measured a tenth faster.
 constexpr std::size_t kCacheLine = 64;
 
 // First stored row of the portrait block, which is also the first of the band that holds it.
 int portraitFirstStoredRow(bool oldLayout) {
-  return static_cast<int>((PortraitRegion::base(oldLayout) - sheet::kPixelOffset) / sheet::kRowStride);
+  return static_cast<int>((PortraitRegion::base(oldLayout) - sheet::kPixelOffset) /
+                          sheet::kRowStride);
 }
 
 int areaHeight(VariantArea area) {
@@ -150,12 +155,6 @@ void patchPortable(const Run& run, const QRgb* colours, std::uint16_t changed) {
 
 #ifdef PALETTE_VARIANTS_AVX2
 
-// The vector loops work on 32 pixels at a time. A row longer than that ends with a block that
-// overlaps the one before it, which rewrites a few pixels with the values they already have; a
-// shorter row reads a whole block of nibbles (the map has room past its end) and writes only its
-// own pixels.
-constexpr int kBlock = kNibblePadding;
-
 __attribute__((target("avx2"))) __m256i loadBlock(const void* p) {
   return _mm256_loadu_si256(static_cast<const __m256i*>(p));
 }
@@ -169,19 +168,22 @@ __attribute__((target("avx2"))) __m256i broadcastLane(const std::uint8_t* bytes)
   return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
 }
 
-// The low nibble of every second byte: 64 bytes of the row give 32 nibbles.
+// The low nibbles of the even bytes of 64 consecutive pixel bytes, first in `low`.
+__attribute__((target("avx2"))) __m256i evenNibbles(__m256i low, __m256i high) {
+  const __m256i lowNibbleOfWord = _mm256_set1_epi16(kNibbleMask);
+  // packus interleaves its inputs by 128-bit lane; the quarters 0, 2, 1, 3 put them in order.
+  constexpr int kLaneOrder = 0xD8;
+  return _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_and_si256(low, lowNibbleOfWord),
+                                                      _mm256_and_si256(high, lowNibbleOfWord)),
+                                  kLaneOrder);
+}
+
+// The nibbles a 1:2 thumbnail row shows: those of the row's even columns.
 __attribute__((target("avx2"))) void pickHalfAvx2(const std::uint8_t* row, int count,
                                                   std::uint8_t* out) {
-  const __m256i lowNibbleOfWord = _mm256_set1_epi16(kNibbleMask);
-  // packus interleaves the two inputs by 128-bit lane; the quarters 0, 2, 1, 3 put them back in
-  // order.
-  constexpr int kLaneOrder = 0xD8;
   int x = 0;
-  for (; x + kBlock <= count; x += kBlock) {
-    const __m256i a = _mm256_and_si256(loadBlock(row + 2 * x), lowNibbleOfWord);
-    const __m256i b = _mm256_and_si256(loadBlock(row + 2 * x + kBlock), lowNibbleOfWord);
-    storeBlock(out + x, _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), kLaneOrder));
-  }
+  for (; x + kBlock <= count; x += kBlock)
+    storeBlock(out + x, evenNibbles(loadBlock(row + 2 * x), loadBlock(row + 2 * x + kBlock)));
   for (; x < count; ++x) out[x] = row[2 * x] & kNibbleMask;
 }
 
@@ -196,13 +198,10 @@ __attribute__((target("avx2"))) void storeFirstPixels(QRgb* out, __m256i pixels,
 // registers makes the nibbles of its even columns, the 128 a 1:2 thumbnail shows, for the output
 // row `outputRow[r]` that shows it (none where that is negative).
 __attribute__((target("avx2"))) void copyAndPickHalfAvx2(const std::uint8_t* from,
-                                                         std::uint8_t* shown,
-                                                         const int* outputRow,
+                                                         std::uint8_t* shown, const int* outputRow,
                                                          std::uint8_t* nibbles) {
   constexpr int kVectors = kStride / kBlock;
   constexpr int kHalfWidth = kStride / 2;
-  const __m256i lowNibbleOfWord = _mm256_set1_epi16(kNibbleMask);
-  constexpr int kLaneOrder = 0xD8;  // as in pickHalfAvx2
   for (int r = 0; r < static_cast<int>(sheet::kStoredRows); ++r) {
     __m256i row[kVectors];
     for (int i = 0; i < kVectors; ++i) {
@@ -211,12 +210,8 @@ __attribute__((target("avx2"))) void copyAndPickHalfAvx2(const std::uint8_t* fro
     }
     const int y = outputRow[r];
     if (y < 0) continue;
-    for (int i = 0; i < kVectors; i += 2) {
-      const __m256i a = _mm256_and_si256(row[i], lowNibbleOfWord);
-      const __m256i b = _mm256_and_si256(row[i + 1], lowNibbleOfWord);
-      storeBlock(nibbles + y * kHalfWidth + i / 2 * kBlock,
-                 _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), kLaneOrder));
-    }
+    for (int i = 0; i < kVectors; i += 2)
+      storeBlock(nibbles + y * kHalfWidth + i / 2 * kBlock, evenNibbles(row[i], row[i + 1]));
   }
 }
 
@@ -261,8 +256,8 @@ __attribute__((target("avx2"))) inline void lookUpBlock(const std::uint8_t* nibb
 }
 
 // Row by row, each row in every thumbnail before the next: writing the thumbnails side by side
-// keeps more cache lines on their way at once than writing them one after another, which makes
-// the drawing about a tenth faster.
+// keeps more cache lines on their way at once, which measured a few per cent faster than writing
+// them one after another. The drawing is bound by its 1 MB of stores at 1:2, not by the lookups.
 __attribute__((target("avx2"))) void lookupAvx2(const Run& run, const Lookups& lookups,
                                                 const ColourPlanes* planes) {
   const int last = run.width - kBlock;
@@ -272,8 +267,8 @@ __attribute__((target("avx2"))) void lookupAvx2(const Run& run, const Lookups& l
       const ColourPlanes& colours = planes[lookups.paletteRows[static_cast<std::size_t>(i)]];
       const PlaneVectors vectors{broadcastLane(colours.blue), broadcastLane(colours.green),
                                  broadcastLane(colours.red)};
-      auto* out = reinterpret_cast<QRgb*>(lookups.outs[static_cast<std::size_t>(i)] +
-                                          y * run.outStride);
+      auto* out =
+          reinterpret_cast<QRgb*>(lookups.outs[static_cast<std::size_t>(i)] + y * run.outStride);
       if (last < 0) {
         lookUpBlock(nibbles, vectors, out, run.width);
         continue;
@@ -471,7 +466,8 @@ void VariantPictures::mapGeometry() {
   portraitTop_ = portraitBottom_ = 0;
   for (int y = 0; y < height; ++y) {
     const int imageRow = imageRowOfAreaRow(sourceOf(y, scale), geometry_.area, geometry_.oldLayout);
-    const int storedRow = static_cast<int>(sheet::storedRowOfImageRow(static_cast<std::size_t>(imageRow)));
+    const int storedRow =
+        static_cast<int>(sheet::storedRowOfImageRow(static_cast<std::size_t>(imageRow)));
     sourceRow_[static_cast<std::size_t>(y)] = storedRow;
     outputRowOfStored_[static_cast<std::size_t>(storedRow)] = y;
     // The block's rows are consecutive, so the output rows showing them are too.
@@ -511,7 +507,8 @@ void VariantPictures::drawPictures() {
 
 void VariantPictures::pickRow(int y, std::uint8_t* into) const {
   const std::uint8_t* row =
-      shownPixels_.data() + static_cast<std::ptrdiff_t>(sourceRow_[static_cast<std::size_t>(y)]) * kStride;
+      shownPixels_.data() +
+      static_cast<std::ptrdiff_t>(sourceRow_[static_cast<std::size_t>(y)]) * kStride;
 #ifdef PALETTE_VARIANTS_AVX2
   if (geometry_.scale.denominator == 2 && vector_) {
     pickHalfAvx2(row, size_.width(), into);
@@ -574,8 +571,12 @@ uchar* VariantPictures::partStart(int k, const QRect& part) {
 
 void VariantPictures::lookup(const QRect& part, const Lookups& lookups) const {
   if (part.isEmpty()) return;
-  const Run run{nibbles_.data() + part.y() * size_.width() + part.x(), size_.width(), nullptr,
-                stride_, part.width(), part.height()};
+  const Run run{nibbles_.data() + part.y() * size_.width() + part.x(),
+                size_.width(),
+                nullptr,
+                stride_,
+                part.width(),
+                part.height()};
 #ifdef PALETTE_VARIANTS_AVX2
   if (vector_) {
     lookupAvx2(run, lookups, planes_.data());
@@ -595,8 +596,12 @@ void VariantPictures::patch(int k, const QRect& part, int paletteRow, std::uint1
     lookup(part, one);
     return;
   }
-  const Run run{nibbles_.data() + part.y() * size_.width() + part.x(), size_.width(),
-                partStart(k, part), stride_, part.width(), part.height()};
+  const Run run{nibbles_.data() + part.y() * size_.width() + part.x(),
+                size_.width(),
+                partStart(k, part),
+                stride_,
+                part.width(),
+                part.height()};
   const QRgb* colours = colours_.data() + paletteRow * kEntriesPerRow;
 #ifdef PALETTE_VARIANTS_AVX2
   if (vector_) {
@@ -691,7 +696,7 @@ VariantsView::Layout VariantsView::layoutFor(qreal ratio) const {
   const int width = qFloor(this->width() * ratio);
   const int height = qFloor(this->height() * ratio);
   const int gap = qRound(kGap * ratio);
-  layout.labelHeight = qCeil((fontMetrics().height() + kLabelPadding) * ratio);
+  const int labelHeight = qCeil((fontMetrics().height() + kLabelPadding) * ratio);
 
   QSize portrait;
   int stripColumns = 1;
@@ -712,8 +717,7 @@ VariantsView::Layout VariantsView::layoutFor(qreal ratio) const {
   const auto gridSize = [&](QSize thumbnail, int columns) {
     const int rows = kVariantCount / columns;
     return QSize(columns * thumbnail.width() + (columns + 1) * gap,
-                 rows * (layout.labelHeight + thumbnail.height()) + (rows + 1) * gap +
-                     stripHeight);
+                 rows * (labelHeight + thumbnail.height()) + (rows + 1) * gap + stripHeight);
   };
   int columns = 0;
   for (const VariantScale scale : scales) {
@@ -741,13 +745,12 @@ VariantsView::Layout VariantsView::layoutFor(qreal ratio) const {
   }
 
   const QSize thumbnail = VariantPictures::thumbnailSize(area_, layout.scale);
-  const int cellHeight = layout.labelHeight + thumbnail.height() + gap;
+  const int cellHeight = labelHeight + thumbnail.height() + gap;
   for (int k = 0; k < kVariantCount; ++k) {
     const int x = gap + (k % columns) * (thumbnail.width() + gap);
     const int y = gap + (k / columns) * cellHeight;
-    layout.labels[static_cast<std::size_t>(k)] = QRect(x, y, thumbnail.width(), layout.labelHeight);
-    layout.thumbnails[static_cast<std::size_t>(k)] =
-        QRect(QPoint(x, y + layout.labelHeight), thumbnail);
+    layout.labels[static_cast<std::size_t>(k)] = QRect(x, y, thumbnail.width(), labelHeight);
+    layout.thumbnails[static_cast<std::size_t>(k)] = QRect(QPoint(x, y + labelHeight), thumbnail);
   }
   if (portraitStrip_) {
     const int top = gap + (kVariantCount / columns) * cellHeight;

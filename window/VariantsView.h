@@ -31,8 +31,10 @@ enum class VariantArea {
   // 48 columns keeps the thumbnail a plain rectangle, and dropping it from either layout gives
   // the same 256 x 456 picture, the one the sheet shows above its band once converted to the new
   // layout: the thumbnails neither change size nor move their figures when the layout setting
-  // changes, and a sheet and its converted twin look alike.
+  // changes, and a sheet and its converted twin look alike. The top 256 rows alone, the part the
+  // two layouts share, would lose the 200 rows of sprites the new layout has below them.
   SpritesOnly,
+  // All 488 image rows, the portrait block in variant k's portrait row k + 8.
   WholeSheet,
 };
 
@@ -212,7 +214,6 @@ class VariantsView : public QWidget {
     qreal ratio = 1;
     VariantScale scale;
     int portraitZoom = 0;
-    int labelHeight = 0;
     std::array<QRect, kVariantCount> labels;
     std::array<QRect, kVariantCount> thumbnails;
     std::array<QRect, kVariantCount> portraits;

@@ -64,21 +64,22 @@ QImage scaled(const QImage& picture, VariantArea area, VariantScale scale, bool 
   };
   const int z = scale.zoom;
   const int d = scale.denominator;
-  const QSize size = z > 1 ? QSize(256 * z, areaHeight * z)
-                           : QSize((256 + d - 1) / d, (areaHeight + d - 1) / d);
+  const QSize size =
+      z > 1 ? QSize(256 * z, areaHeight * z) : QSize((256 + d - 1) / d, (areaHeight + d - 1) / d);
   QImage out(size, QImage::Format_RGB32);
   for (int y = 0; y < size.height(); ++y)
     for (int x = 0; x < size.width(); ++x)
-      out.setPixel(x, y,
-                   z > 1 ? picture.pixel(x / z, imageRow(y / z)) : picture.pixel(x * d, imageRow(y * d)));
+      out.setPixel(
+          x, y,
+          z > 1 ? picture.pixel(x / z, imageRow(y / z)) : picture.pixel(x * d, imageRow(y * d)));
   return out;
 }
 
 ::testing::AssertionResult samePicture(const QImage& expected, const QImage& actual) {
   if (expected.size() != actual.size())
-    return ::testing::AssertionFailure() << "size " << actual.width() << " x " << actual.height()
-                                         << ", expected " << expected.width() << " x "
-                                         << expected.height();
+    return ::testing::AssertionFailure()
+           << "size " << actual.width() << " x " << actual.height() << ", expected "
+           << expected.width() << " x " << expected.height();
   for (int y = 0; y < expected.height(); ++y)
     for (int x = 0; x < expected.width(); ++x)
       if (expected.pixel(x, y) != actual.pixel(x, y))
@@ -116,8 +117,8 @@ TEST_P(VariantsMatchPreviewTest, EachThumbnailIsItsRowsPreviewScaled) {
   pictures.show(buffer, {shape.area, shape.scale, 2, oldLayout});
   for (int k = 0; k < window::kVariantCount; ++k) {
     const QImage preview = previewOf(buffer, k, oldLayout);
-    EXPECT_TRUE(samePicture(scaled(preview, shape.area, shape.scale, oldLayout),
-                            pictures.thumbnail(k)))
+    EXPECT_TRUE(
+        samePicture(scaled(preview, shape.area, shape.scale, oldLayout), pictures.thumbnail(k)))
         << "variant " << k;
     // The portrait at 2x, from its place in the layout: image rows 456.. or 256.., columns 80..
     const QImage portrait = preview.copy(80, oldLayout ? 256 : 456, 48, 32);
@@ -149,12 +150,16 @@ struct Change {
 
 void PrintTo(const Change& c, std::ostream* os) { *os << c.name; }
 
-class VariantsPatchTest : public ::testing::TestWithParam<std::tuple<Change, bool /*portable*/>> {};
+class VariantsPatchTest
+    : public ::testing::TestWithParam<std::tuple<Change, int /*denominator*/, bool /*portable*/>> {
+};
 
+// At 1:2 the portrait's columns are 40..63 of the thumbnail, at 1:3 27..42, runs that are not
+// whole vector blocks.
 TEST_P(VariantsPatchTest, PatchEqualsADrawingFromScratch) {
-  const auto& [change, portable] = GetParam();
+  const auto& [change, denominator, portable] = GetParam();
   DrawingPath path(portable);
-  const VariantGeometry geometry{VariantArea::WholeSheet, {1, 2}, 2, false};
+  const VariantGeometry geometry{VariantArea::WholeSheet, {1, denominator}, 2, false};
   sheet::SheetBuffer buffer = variantsFixture();
   VariantPictures pictures;
   pictures.show(buffer, geometry);
@@ -183,54 +188,73 @@ TEST_P(VariantsPatchTest, PatchEqualsADrawingFromScratch) {
 
 constexpr unsigned kAll = 0xFF;
 
-INSTANTIATE_TEST_SUITE_P(
-    Changes, VariantsPatchTest,
-    ::testing::Combine(
-        ::testing::Values(
-            Change{"NothingChanged", [](sheet::SheetBuffer&) {}, 0},
-            Change{"SpriteEntryRecoloured",
-                   [](sheet::SheetBuffer& b) { sheet::storeEntryColor(b, 0x35, 0x102030); },
-                   1u << 3},
-            Change{"PortraitEntryRecoloured",
-                   [](sheet::SheetBuffer& b) { sheet::storeEntryColor(b, 0xB5, 0x102030); },
-                   1u << 3},
-            Change{"WholeRowRecoloured",
-                   [](sheet::SheetBuffer& b) {
-                     for (int c = 0; c < 16; ++c)
-                       sheet::storeEntryColor(b, static_cast<std::uint8_t>(0x60 | c),
-                                              static_cast<sheet::DisplayColor>(c * 0x030201));
-                   },
-                   1u << 6},
-            Change{"OnlyTheReservedByteChanged",
-                   [](sheet::SheetBuffer& b) { b[sheet::entryOffset(0x35) + 3] ^= 0xFF; }, 0},
-            Change{"PixelInAShownRowChanged",
-                   [](sheet::SheetBuffer& b) { b[sheet::storedRowOffset(101, 10)] ^= 0x03; }, kAll},
-            Change{"PixelInTheTopAndBottomRowsChanged",
-                   [](sheet::SheetBuffer& b) {
-                     b[sheet::storedRowOffset(1, 254)] ^= 0x01;
-                     b[sheet::storedRowOffset(487, 0)] ^= 0x0F;
-                   },
-                   kAll},
-            Change{"PortraitPixelChanged",
-                   [](sheet::SheetBuffer& b) { b[sheet::storedRowOffset(3, 101)] ^= 0x07; }, kAll},
-            Change{"PixelsAndColoursChanged",
-                   [](sheet::SheetBuffer& b) {
-                     b[sheet::storedRowOffset(301, 32)] ^= 0x0C;
-                     sheet::storeEntryColor(b, 0x07, 0xABCDEF);
-                     sheet::storeEntryColor(b, 0xFF, 0x010203);
-                   },
-                   kAll},
-            Change{"WholePaletteRecoloured",
-                   [](sheet::SheetBuffer& b) {
-                     for (int i = 0; i < 256; ++i)
-                       sheet::storeEntryColor(b, static_cast<std::uint8_t>(i),
-                                              static_cast<sheet::DisplayColor>(i * 0x010101));
-                   },
-                   kAll}),
-        ::testing::Bool()),
-    [](const auto& info) {
-      return std::get<0>(info.param).name + pathName(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Changes, VariantsPatchTest,
+                         ::testing::Combine(
+                             ::testing::Values(Change{"NothingChanged", [](sheet::SheetBuffer&) {},
+                                                      0},
+                                               Change{"SpriteEntryRecoloured",
+                                                      [](sheet::SheetBuffer& b) {
+                                                        sheet::storeEntryColor(b, 0x35, 0x102030);
+                                                      },
+                                                      1u << 3},
+                                               Change{"PortraitEntryRecoloured",
+                                                      [](sheet::SheetBuffer& b) {
+                                                        sheet::storeEntryColor(b, 0xB5, 0x102030);
+                                                      },
+                                                      1u << 3},
+                                               Change{"WholeRowRecoloured",
+                                                      [](sheet::SheetBuffer& b) {
+                                                        for (int c = 0; c < 16; ++c)
+                                                          sheet::storeEntryColor(
+                                                              b,
+                                                              static_cast<std::uint8_t>(0x60 | c),
+                                                              static_cast<sheet::DisplayColor>(
+                                                                  c * 0x030201));
+                                                      },
+                                                      1u << 6},
+                                               Change{"OnlyTheReservedByteChanged",
+                                                      [](sheet::SheetBuffer& b) {
+                                                        b[sheet::entryOffset(0x35) + 3] ^= 0xFF;
+                                                      },
+                                                      0},
+                                               Change{"PixelInAShownRowChanged",
+                                                      [](sheet::SheetBuffer& b) {
+                                                        b[sheet::storedRowOffset(101, 10)] ^= 0x03;
+                                                      },
+                                                      kAll},
+                                               Change{"PixelInTheTopAndBottomRowsChanged",
+                                                      [](sheet::SheetBuffer& b) {
+                                                        b[sheet::storedRowOffset(1, 254)] ^= 0x01;
+                                                        b[sheet::storedRowOffset(487, 0)] ^= 0x0F;
+                                                      },
+                                                      kAll},
+                                               Change{"PortraitPixelChanged",
+                                                      [](sheet::SheetBuffer& b) {
+                                                        b[sheet::storedRowOffset(3, 101)] ^= 0x07;
+                                                      },
+                                                      kAll},
+                                               Change{"PixelsAndColoursChanged",
+                                                      [](sheet::SheetBuffer& b) {
+                                                        b[sheet::storedRowOffset(301, 32)] ^= 0x0C;
+                                                        sheet::storeEntryColor(b, 0x07, 0xABCDEF);
+                                                        sheet::storeEntryColor(b, 0xFF, 0x010203);
+                                                      },
+                                                      kAll},
+                                               Change{"WholePaletteRecoloured",
+                                                      [](sheet::SheetBuffer& b) {
+                                                        for (int i = 0; i < 256; ++i)
+                                                          sheet::storeEntryColor(
+                                                              b, static_cast<std::uint8_t>(i),
+                                                              static_cast<sheet::DisplayColor>(
+                                                                  i * 0x010101));
+                                                      },
+                                                      kAll}),
+                             ::testing::Values(2, 3), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::get<0>(info.param).name + "OneTo" +
+                                  std::to_string(std::get<1>(info.param)) +
+                                  pathName(std::get<2>(info.param));
+                         });
 
 struct Fit {
   std::string name;
@@ -280,8 +304,8 @@ INSTANTIATE_TEST_SUITE_P(
         Fit{"OneRowAtOneToOne", {2200, 1100}, VariantArea::WholeSheet, false, {1, 1}},
         Fit{"TwiceInOneRow", {4200, 1100}, VariantArea::WholeSheet, false, {2, 1}},
         Fit{"ThriceAtMost", {10000, 4000}, VariantArea::WholeSheet, false, {3, 1}},
-        Fit{"SpritesOnlyAtOneToOne", {1100, 980}, VariantArea::SpritesOnly, false, {1, 1}},
-        Fit{"WholeSheetAtHalfInTheSameSize", {1100, 980}, VariantArea::WholeSheet, false, {1, 2}},
+        Fit{"SpritesOnlyAtOneToOne", {1100, 1000}, VariantArea::SpritesOnly, false, {1, 1}},
+        Fit{"WholeSheetAtHalfInTheSameSize", {1100, 1000}, VariantArea::WholeSheet, false, {1, 2}},
         Fit{"HalfWithoutTheStrip", {1100, 320}, VariantArea::WholeSheet, false, {1, 2}},
         Fit{"ThirdWithTheStrip", {1100, 320}, VariantArea::WholeSheet, true, {1, 3}}),
     [](const ::testing::TestParamInfo<Fit>& info) { return info.param.name; });
