@@ -346,7 +346,9 @@ unsigned VariantPictures::show(const sheet::SheetBuffer& buffer, const VariantGe
   bool anyRowChanged = false;
   bool portraitChanged = false;
   const int portraitFirst = portraitFirstStoredRow(geometry_.oldLayout);
-  for (int r = 0; r < static_cast<int>(sheet::kStoredRows); ++r) {
+  // Most edits change no pixel: one comparison of them all says so sooner than one per row.
+  const bool pixelsChanged = std::memcmp(pixels, shownPixels_.data(), sheet::kPixelBytes) != 0;
+  for (int r = 0; pixelsChanged && r < static_cast<int>(sheet::kStoredRows); ++r) {
     const std::uint8_t* from = pixels + r * kStride;
     std::uint8_t* shown = shownPixels_.data() + r * kStride;
     if (std::memcmp(from, shown, sheet::kRowStride) == 0) continue;
