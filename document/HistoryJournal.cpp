@@ -75,7 +75,8 @@ std::vector<std::uint8_t> makeRecord(std::uint8_t kind, std::size_t position,
   sheet::writeLe32(p + kPositionOffset, static_cast<std::uint32_t>(position));
   writeLe64(p + kHashOffset, hashAfter);
   sheet::writeLe32(p + kNameSizeOffset, static_cast<std::uint32_t>(name.size()));
-  std::memcpy(p + kNameOffset, name.data(), name.size());
+  // A move has no name, and an empty view's data may be null, which memcpy must not be given.
+  if (!name.empty()) std::memcpy(p + kNameOffset, name.data(), name.size());
   if (!runs.empty()) std::memcpy(p + kNameOffset + name.size(), runs.data(), runs.size());
   writeLe64(record.data() + kChecksumOffset, recordChecksum(record.data(), p, payload));
   return record;
