@@ -3,12 +3,15 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <ostream>
 #include <set>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "cli/Batch.h"
 #include "cli/Info.h"
@@ -407,6 +410,12 @@ int Tool::exportPalette() {
     file.readWhole(o_.file);
   } catch (const std::exception& e) {
     return fileFailure(o_.file, e);
+  }
+  // The palette file must not take the sheet's place: a writer overwrites whatever OUT names.
+  const std::optional<sheet::FileIdentity> sheetFile = sheet::identityOf(o_.file);
+  if (sheetFile && sheet::identityOf(o_.output) == sheetFile) {
+    err_ << toolMessage(o_.output + ": cannot export over the sheet it is read from");
+    return kExitFailure;
   }
   const std::vector<palettefile::Rgb> colours = exportColours(buffer, o_.row.value_or(-1));
   try {
