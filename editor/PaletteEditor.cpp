@@ -95,6 +95,18 @@ void PaletteEditor::FormActivate() {
   startupMode_ = false;
 }
 
+void PaletteEditor::OpenAtStart(const std::string& path) {
+  startupMode_ = true;
+  bool opened = false;
+  runCommand([&] {
+    dialogFolder_.chose(path);
+    openChosen(path);
+    opened = true;
+  });
+  if (!opened) runCommand([&] { OpenRequest(); });
+  startupMode_ = false;
+}
+
 void PaletteEditor::FormShow() {
   runCommand([&] {
     if (!currentPath_.empty()) Refresh();
@@ -313,6 +325,20 @@ void PaletteEditor::OpenRequest() {
   beginGesture();
   LoadPaletteColor(selectedIndex_);
   if (ownGesture) endGesture();
+}
+
+void PaletteEditor::openChosen(const std::string& path) {
+  // The same steps as OpenRequest after its dialog: the check before anything changes, the
+  // picture, the document, and entry 0 loaded as one step.
+  sheet::SheetFile::checkSheetFile(path);
+  host_.loadSheetPicture(path);
+  document_.open(path);
+  currentPath_ = path;
+  Refresh();
+  selectedIndex_ = 0;
+  beginGesture();
+  LoadPaletteColor(selectedIndex_);
+  endGesture();
 }
 
 void PaletteEditor::Refresh() {

@@ -35,6 +35,10 @@ class PaletteEditor {
   void FormCreate();
   void FormActivate();
   void FormShow();
+  // The start-up request when the program was given a sheet (palette-editor FILE), in place of
+  // FormActivate: opens `path` without asking. A file that cannot be opened shows its error, then
+  // the start-up dialog asks as FormActivate does.
+  void OpenAtStart(const std::string& path);
   void Open1Click();
   void Exit1Click();
 
@@ -117,6 +121,8 @@ class PaletteEditor {
  private:
   // These throw; the entry points above catch.
   void OpenRequest();
+  // Opens the chosen `path`, as the open request does after its dialog.
+  void openChosen(const std::string& path);
   void Refresh();
   void LoadPaletteColor(std::uint8_t index);
   void CustomPalette(const std::string& stepName);

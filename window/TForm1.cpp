@@ -383,9 +383,17 @@ bool TForm1::event(QEvent* event) {
   if (event->type() == QEvent::WindowActivate && !activated_) {
     activated_ = true;
     QMetaObject::invokeMethod(
-        this, [this] { editor_.FormActivate(); }, Qt::QueuedConnection);
+        this, [this] { startFile_ ? openStartFile() : editor_.FormActivate(); },
+        Qt::QueuedConnection);
   }
   return QMainWindow::event(event);
+}
+
+void TForm1::openStartFile() {
+  editor_.OpenAtStart(*startFile_);
+  // As after a choice in the dialog, the next request starts in the folder of the file opened.
+  if (editor_.currentPath() == *startFile_)
+    QDir::setCurrent(QFileInfo(fromLocalPath(*startFile_)).absolutePath());
 }
 
 void TForm1::showEvent(QShowEvent* event) {

@@ -47,6 +47,9 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
 
   editor::PaletteEditor& editor() { return editor_; }
   void setOpenFileChooser(OpenFileChooser chooser) { openFileChooser_ = std::move(chooser); }
+  // The sheet the first activation opens in place of asking (palette-editor FILE); call it before
+  // the window is shown.
+  void setStartFile(std::string path) { startFile_ = std::move(path); }
 
   // The pictures as drawn so far.
   const QImage& gridPicture() const;
@@ -84,6 +87,7 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   void createMenu();
   void FormCreate();
   void FormResize();
+  void openStartFile();
 
   void Spritesheet1Click();
   void Palette9Click();
@@ -129,6 +133,7 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   demo::DemoSprites demo_{editor_.buffer(), editor_.newSheetBuffer()};
   OpenFileChooser openFileChooser_;
   bool activated_ = false;
+  std::optional<std::string> startFile_;
 
   // Panel drag state.
   bool dragging_ = false;

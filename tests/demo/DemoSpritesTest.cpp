@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#ifdef DEMO_TESTS_DECODE_WITH_QT
 #include <QImage>
 #include <QImageReader>
 #include <QString>
+#endif
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -232,6 +234,7 @@ TEST_F(DemoStandard, PortraitIsTheOldLayoutBlockTurnedAQuarterAnticlockwise) {
         << "stored row 0, column " << i;
   }
 
+#ifdef DEMO_TESTS_DECODE_WITH_QT
   // The whole block, as Qt decodes both pictures.
   const QImage sheetImage(QString::fromStdString((dir_.portraitSources() / "knight.bmp").string()));
   const QImage portraitImage(QString::fromStdString((dir_.release() / "knight_P1.bmp").string()));
@@ -242,8 +245,10 @@ TEST_F(DemoStandard, PortraitIsTheOldLayoutBlockTurnedAQuarterAnticlockwise) {
     for (int v = 0; v < 32; ++v)
       if (portraitImage.pixelIndex(v, 47 - u) != sheetImage.pixelIndex(80 + u, 256 + v)) ++wrong;
   EXPECT_EQ(wrong, 0) << "portrait pixels not where the quarter turn puts them";
+#endif
 }
 
+#ifdef DEMO_TESTS_DECODE_WITH_QT
 // Every output is a picture that an ordinary reader accepts, 8 bits per pixel, of its own size.
 TEST_F(DemoStandard, EveryOutputLoadsInQtAsAnIndexedPicture) {
   dir_.addSource("knight.bmp", makeSheet(1), makeSheet(2));
@@ -265,6 +270,7 @@ TEST_F(DemoStandard, EveryOutputLoadsInQtAsAnIndexedPicture) {
     EXPECT_EQ(image.height(), portrait ? 48 : 488);
   }
 }
+#endif
 
 // --- Which palette rows count as used ------------------------------------------------------------
 

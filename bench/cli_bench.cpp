@@ -1,0 +1,106 @@
+// What palette-tool costs on a batch: the real program previewing 1,000 sheets in one process
+// with a worker per core, each sheet its own edit cycle, history step and journal record, as the
+// window makes them.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kSheets = 1000;
+
+// The sheets are plain copies of one sample, written without a flush each, so that setting up a
+// thousand takes a moment.
+std::vector<std::string> writeSheets(const std::filesystem::path& folder) {
+  const std::string first = bench::writeSampleSheet(folder, "sheet0000.bmp");
+  std::ifstream in(first, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<std::string> paths{first};
+  for (int i = 1; i < kSheets; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "sheet%04d.bmp", i);
+    paths.push_back((folder / name).string());
+    std::ofstream out(paths.back(), std::ios::binary);
+    out << bytes;
+    if (!out) throw std::runtime_error("cannot write " + paths.back());
+  }
+  return paths;
+}
+
+// Runs palette-tool with `args`, its journals in `stateHome`, its reports dropped and its
+// messages into `messages`; returns its exit status, or -1 when it did not exit.
+int runTool(const std::vector<std::string>& args, const std::string& stateHome,
+            const std::string& messages) {
+  std::vector<std::string> argv{PALETTE_TOOL};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> argvPointers;
+  for (std::string& a : argv) argvPointers.push_back(a.data());
+  argvPointers.push_back(nullptr);
+  std::vector<std::string> env{"XDG_STATE_HOME=" + stateHome};
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::string_view(*e).rfind("XDG_STATE_HOME=", 0) != 0) env.emplace_back(*e);
+  std::vector<char*> envPointers;
+  for (std::string& e : env) envPointers.push_back(e.data());
+  envPointers.push_back(nullptr);
+
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 2, messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t child = 0;
+  const int failed = posix_spawn(&child, argvPointers[0], &files, nullptr, argvPointers.data(),
+                                 envPointers.data());
+  posix_spawn_file_actions_destroy(&files);
+  if (failed != 0) return -1;
+  int status = 0;
+  if (waitpid(child, &status, 0) < 0 || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+void BM_ToolPreviewBatch(benchmark::State& state) {
+  bench::TempFolder folder;
+  const std::filesystem::path journals = folder.path() / "state";
+  const std::string messages = (folder.path() / "messages.txt").string();
+  const std::vector<std::string> sheets = writeSheets(folder.path());
+  const unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+  int row = 0;
+  for (auto _ : state) {
+    // Each batch moves every pixel to another row, so each sheet changes and takes a step.
+    row = (row + 1) % 8;
+    std::vector<std::string> args{"preview", "--sprite-row", std::to_string(row), "-j",
+                                  std::to_string(jobs)};
+    args.insert(args.end(), sheets.begin(), sheets.end());
+    if (runTool(args, journals.string(), messages) != 0) {
+      std::ifstream why(messages);
+      const std::string text{std::istreambuf_iterator<char>(why), std::istreambuf_iterator<char>()};
+      state.SkipWithError(("palette-tool failed: " + text).c_str());
+      break;
+    }
+    // A fresh history each batch, as in a first run over a mod: the journals would otherwise
+    // grow by a whole pixel block per sheet and batch.
+    state.PauseTiming();
+    std::filesystem::remove_all(journals);
+    state.ResumeTiming();
+  }
+  state.counters["sheets_per_second"] = benchmark::Counter(
+      static_cast<double>(kSheets), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["jobs"] = jobs;
+}
+BENCHMARK(BM_ToolPreviewBatch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

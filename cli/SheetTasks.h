@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "cli/Batch.h"
+#include "document/SheetCommands.h"
+#include "palettefile/PaletteFile.h"
+#include "sheet/Palette.h"
+
+namespace cli {
+
+// The step names, as the window names its own steps; the document adds " (palette-tool)".
+inline constexpr const char* kSuffix = " (palette-tool)";
+
+// The sheet check: "FILE: ok", or "FILE: not a sheet: <reason>" as a failure.
+FileReport checkSheet(const std::string& path);
+
+// `command` through the worker's document: the edit cycle and a step in the sheet's journal.
+// With `dryRun` the change runs on a copy of the file's bytes and nothing is written, journal
+// included. The line says how many bytes changed, or would.
+FileReport editSheet(Worker& worker, const std::string& path, const document::SheetCommand& command,
+                     bool dryRun);
+
+// Undoes or redoes `steps` steps of the sheet's history; refused whole, before any change, when
+// the history has fewer.
+FileReport undoSheet(Worker& worker, const std::string& path, std::size_t steps);
+FileReport redoSheet(Worker& worker, const std::string& path, std::size_t steps);
+
+// The rows of the sheet's history as the window's History panel lists them, the sheet's state
+// marked.
+FileReport listHistory(Worker& worker, const std::string& path);
+
+// One palette entry from a colour on the window's 32 levels per channel, as a slider sets it.
+document::SheetCommand setEntry(std::uint8_t index, sheet::DisplayColor colour);
+
+// The colours of a palette file into the sheet, each on the 32 levels as the window takes a
+// colour, the reserved bytes kept: into palette row `row` (its first 16 colours), or from entry 0
+// on (its first 256) when `row` is negative. `name` is the palette file's name for the step.
+document::SheetCommand importPalette(const std::vector<palettefile::Rgb>& colours, int row,
+                                     const std::string& name);
+
+// The colours of palette row `row`, or all 256 when it is negative.
+std::vector<palettefile::Rgb> exportColours(const sheet::SheetBuffer& buffer, int row);
+
+}  // namespace cli

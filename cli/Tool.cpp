@@ -1,0 +1,478 @@
+#include "cli/Tool.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "cli/Batch.h"
+#include "cli/Info.h"
+#include "cli/SheetTasks.h"
+#include "demo/DemoSprites.h"
+#include "palettefile/PaletteFile.h"
+#include "sheet/SheetError.h"
+
+namespace cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kName = "palette-tool";
+constexpr int kLastEntry = static_cast<int>(sheet::kPaletteEntries) - 1;
+constexpr int kLastRow = static_cast<int>(sheet::kPaletteRows) - 1;
+// The sprite rows, numbered as the grid shows them; each has its portrait row this far below.
+constexpr int kLastSpriteRow = kLastRow / 2;
+constexpr int kPortraitRowDistance = kLastSpriteRow + 1;
+// "#RRGGBB" without its '#': two hex digits a channel.
+constexpr std::size_t kHexColourDigits = 6;
+
+const std::vector<std::string> kExportFormats = {"jasc", "riff", "gpl", "act", "hex", "paintnet"};
+
+unsigned defaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "#RRGGBB", or the same without the '#' (which a shell takes for a comment unless quoted).
+std::optional<sheet::DisplayColor> parseColour(std::string_view text) {
+  if (!text.empty() && text.front() == '#') text.remove_prefix(1);
+  if (text.size() != kHexColourDigits) return std::nullopt;
+  int channels[3] = {};
+  for (std::size_t i = 0; i < kHexColourDigits; ++i) {
+    const int digit = hexDigit(text[i]);
+    if (digit < 0) return std::nullopt;
+    channels[i / 2] = channels[i / 2] * 16 + digit;
+  }
+  return sheet::joinChannels({channels[0], channels[1], channels[2]});
+}
+
+const CLI::Validator kColour(
+    [](std::string& text) {
+      return parseColour(text) ? std::string() : "expected #RRGGBB, found \"" + text + "\"";
+    },
+    "#RRGGBB", "colour");
+
+// The file arguments with each "-" replaced by the lines of `in`; standard input is read once.
+std::vector<std::string> expandPaths(const std::vector<std::string>& given, std::istream& in) {
+  std::vector<std::string> paths;
+  bool readInput = false;
+  for (const std::string& path : given) {
+    if (path != "-") {
+      paths.push_back(path);
+      continue;
+    }
+    if (readInput) continue;
+    readInput = true;
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty()) paths.push_back(line);
+    }
+  }
+  return paths;
+}
+
+// The options every command on many files takes.
+struct Batch {
+  std::vector<std::string> files;
+  unsigned jobs = defaultJobs();
+  bool dryRun = false;
+};
+
+void addFiles(CLI::App* command, Batch& batch, bool changesSheets) {
+  command->add_option("FILE", batch.files, "sheets; - reads their paths from standard input")
+      ->required();
+  command
+      ->add_option("-j,--jobs", batch.jobs,
+                   "files worked on at once (default: the processor's cores)")
+      ->check(CLI::PositiveNumber);
+  if (changesSheets)
+    command->add_flag("--dry-run", batch.dryRun, "say what would change and write nothing");
+}
+
+struct Options {
+  Batch batch;
+  std::string file;
+  bool json = false;
+  int spriteRow = 0;
+  std::optional<int> portraitRow;
+  bool oldLayout = false;
+  std::string layout;
+  int index = 0;
+  std::string colour;
+  int from = 0;
+  int to = 0;
+  std::optional<int> row;
+  std::optional<std::string> format;
+  std::string output;
+  std::string palette;
+  std::string directory;
+  std::size_t steps = 1;
+};
+
+class Tool {
+ public:
+  Tool(std::istream& in, std::ostream& out, std::ostream& err) : in_(in), out_(out), err_(err) {
+    documentOptions_.nameSuffix = kSuffix;
+    define();
+  }
+
+  int run(const std::vector<std::string>& args);
+
+ private:
+  void define();
+  CLI::App* command(const char* name, const char* description);
+  int usage(const std::string& message, const std::string& command);
+  int fileFailure(const std::string& path, const std::exception& error);
+
+  int edit(const std::function<document::SheetCommand(Worker&)>& command);
+  int onFiles(const FileTask& task);
+  int info();
+  int exportPalette();
+  int importPalette();
+  int demo();
+
+  std::istream& in_;
+  std::ostream& out_;
+  std::ostream& err_;
+  document::SheetDocument::Options documentOptions_;
+  CLI::App app_{
+      "The palette editor's sheet commands on many sheets at once, each change an edit "
+      "of its own recorded in the sheet's history as the window records it.",
+      kName};
+  Options o_;
+  std::set<std::string> names_;
+  CLI::App* check_ = nullptr;
+  CLI::App* info_ = nullptr;
+  CLI::App* preview_ = nullptr;
+  CLI::App* null_ = nullptr;
+  CLI::App* convert_ = nullptr;
+  CLI::App* setEntry_ = nullptr;
+  CLI::App* copyEntry_ = nullptr;
+  CLI::App* copyRow_ = nullptr;
+  CLI::App* export_ = nullptr;
+  CLI::App* import_ = nullptr;
+  CLI::App* demo_ = nullptr;
+  CLI::App* demoStandard_ = nullptr;
+  CLI::App* demoCustom_ = nullptr;
+  CLI::App* history_ = nullptr;
+  CLI::App* undo_ = nullptr;
+  CLI::App* redo_ = nullptr;
+};
+
+CLI::App* Tool::command(const char* name, const char* description) {
+  names_.insert(name);
+  return app_.add_subcommand(name, description);
+}
+
+void Tool::define() {
+  app_.set_version_flag("--version", std::string(kName) + " " + PALETTE_EDITOR_VERSION);
+  app_.require_subcommand(1);
+  app_.footer(
+      "Exit status: 0 when every file succeeded, 1 when any failed, 2 for a usage error.\n"
+      "Run 'palette-tool COMMAND --help' for a command's options.");
+
+  check_ = command("check", "the sheet check: \"FILE: ok\" or \"FILE: not a sheet: <reason>\"");
+  addFiles(check_, o_.batch, false);
+
+  info_ = command("info", "size, layout, the palette rows and entries the pixels use, the palette");
+  info_->add_flag("--json", o_.json, "one JSON object");
+  info_->add_option("FILE", o_.file, "a sheet")->required();
+
+  preview_ = command("preview",
+                     "what a Color Edit release does: every pixel into a sprite row, the portrait "
+                     "into a portrait row");
+  preview_->add_option("--sprite-row", o_.spriteRow, "0-7, row 0 at the top as the grid shows it")
+      ->required()
+      ->check(CLI::Range(0, kLastSpriteRow));
+  preview_->add_option("--portrait-row", o_.portraitRow, "0-15 (default: the sprite row + 8)")
+      ->check(CLI::Range(0, kLastRow));
+  preview_->add_flag("--old-layout", o_.oldLayout, "find the portrait in the old layout's place");
+  addFiles(preview_, o_.batch, true);
+
+  null_ = command("null", "Null palette: every pixel, portrait included, into palette row 0");
+  null_->add_flag("--old-layout", o_.oldLayout, "find the portrait in the old layout's place");
+  addFiles(null_, o_.batch, true);
+
+  convert_ = command("convert", "Convert to new lurvan, or Revert to old lurvan");
+  convert_->add_option("--to", o_.layout, "new or old")
+      ->required()
+      ->check(CLI::IsMember({"new", "old"}));
+  addFiles(convert_, o_.batch, true);
+
+  setEntry_ = command("set-entry", "one palette entry from #RRGGBB, on the sliders' 32 levels");
+  setEntry_->add_option("INDEX", o_.index, "entry 0-255")
+      ->required()
+      ->check(CLI::Range(0, kLastEntry));
+  setEntry_->add_option("COLOUR", o_.colour, "#RRGGBB (quote it: a shell reads # as a comment)")
+      ->required()
+      ->check(kColour);
+  addFiles(setEntry_, o_.batch, true);
+
+  copyEntry_ = command("copy-entry", "all four bytes of entry FROM over entry TO, as stored");
+  copyEntry_->add_option("FROM", o_.from, "entry 0-255")
+      ->required()
+      ->check(CLI::Range(0, kLastEntry));
+  copyEntry_->add_option("TO", o_.to, "entry 0-255")->required()->check(CLI::Range(0, kLastEntry));
+  addFiles(copyEntry_, o_.batch, true);
+
+  copyRow_ = command("copy-row", "the 16 entries of palette row FROM over row TO, as stored");
+  copyRow_->add_option("FROM", o_.from, "row 0-15")->required()->check(CLI::Range(0, kLastRow));
+  copyRow_->add_option("TO", o_.to, "row 0-15")->required()->check(CLI::Range(0, kLastRow));
+  addFiles(copyRow_, o_.batch, true);
+
+  export_ = command("export", "the sheet's palette, or one row of it, as a palette file");
+  export_->add_option("--row", o_.row, "palette row 0-15 (default: all 256 entries)")
+      ->check(CLI::Range(0, kLastRow));
+  export_
+      ->add_option("--format", o_.format,
+                   "jasc, riff, gpl, act, hex or paintnet (default: by OUT's extension)")
+      ->check(CLI::IsMember(kExportFormats));
+  export_->add_option("-o,--output", o_.output, "the palette file to write")->required();
+  export_->add_option("FILE", o_.file, "a sheet")->required();
+
+  import_ = command("import",
+                    "a palette file's colours into the sheet, on the sliders' 32 levels, the "
+                    "reserved bytes kept");
+  import_
+      ->add_option("--row", o_.row,
+                   "palette row 0-15 takes the first 16 colours (default: "
+                   "the first 256 from entry 0)")
+      ->check(CLI::Range(0, kLastRow));
+  import_->add_option("PALETTE", o_.palette, "JASC, RIFF, GIMP, ACT, hex, Paint.NET, BMP or PNG")
+      ->required();
+  addFiles(import_, o_.batch, true);
+
+  demo_ = command("demo", "the two demo tools on a start directory");
+  demo_->require_subcommand(1);
+  demoStandard_ = demo_->add_subcommand(
+      "standard", "Create default demo sprites: DIR/raw demo/*.bmp into DIR/release/");
+  demoStandard_->add_option("DIR", o_.directory, "the start directory")->required();
+  demoCustom_ = demo_->add_subcommand(
+      "custom", "Custom demo sprite: DIR/demosprite.bmp with SHEET's header and palette");
+  demoCustom_->add_option("DIR", o_.directory, "the start directory")->required();
+  demoCustom_->add_option("SHEET", o_.file, "the sheet whose palette it takes")->required();
+
+  history_ = command("history", "the sheet's history as the window's History panel lists it");
+  history_->add_option("FILE", o_.file, "a sheet")->required();
+
+  undo_ = command("undo", "undo the last steps of each sheet's history");
+  undo_->add_option("--steps", o_.steps, "how many (default 1)")->check(CLI::PositiveNumber);
+  addFiles(undo_, o_.batch, false);
+
+  redo_ = command("redo", "redo undone steps of each sheet's history");
+  redo_->add_option("--steps", o_.steps, "how many (default 1)")->check(CLI::PositiveNumber);
+  addFiles(redo_, o_.batch, false);
+}
+
+int Tool::usage(const std::string& message, const std::string& command) {
+  err_ << toolMessage(message) << "Run '" << kName << (command.empty() ? "" : " " + command)
+       << " --help' for more information.\n";
+  return kExitUsage;
+}
+
+int Tool::fileFailure(const std::string& path, const std::exception& error) {
+  err_ << toolMessage(path + ": " + reasonOf(error, path));
+  return kExitFailure;
+}
+
+int Tool::run(const std::vector<std::string>& args) {
+  const std::string first = args.size() > 1 ? args[1] : std::string();
+  const bool named = !first.empty() && first.front() != '-';
+  if (named && names_.count(first) == 0) return usage("unknown command '" + first + "'", "");
+  try {
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    if (!reversed.empty()) reversed.pop_back();
+    app_.parse(reversed);
+  } catch (const CLI::CallForHelp& e) {
+    return app_.exit(e, out_, err_);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app_.exit(e, out_, err_);
+  } catch (const CLI::CallForVersion& e) {
+    return app_.exit(e, out_, err_);
+  } catch (const CLI::ParseError& e) {
+    return usage(e.what(), named ? first : std::string());
+  }
+
+  if (check_->parsed())
+    return onFiles([](Worker&, const std::string& path) { return checkSheet(path); });
+  if (info_->parsed()) return info();
+  if (preview_->parsed()) {
+    const int portrait = o_.portraitRow.value_or(o_.spriteRow + kPortraitRowDistance);
+    const document::SheetCommand command =
+        document::previewRows(o_.spriteRow, portrait, o_.oldLayout);
+    return edit([&](Worker&) { return command; });
+  }
+  if (null_->parsed()) {
+    const document::SheetCommand command = document::nullPalette(o_.oldLayout);
+    return edit([&](Worker&) { return command; });
+  }
+  if (convert_->parsed()) {
+    const bool toNew = o_.layout == "new";
+    return edit([toNew](Worker& w) {
+      return toNew ? document::convertToNewLayout(w.scratch)
+                   : document::revertToOldLayout(w.scratch);
+    });
+  }
+  if (setEntry_->parsed()) {
+    const document::SheetCommand command =
+        setEntry(static_cast<std::uint8_t>(o_.index), *parseColour(o_.colour));
+    return edit([&](Worker&) { return command; });
+  }
+  if (copyEntry_->parsed()) {
+    const document::SheetCommand command =
+        document::copyEntry(static_cast<std::uint8_t>(o_.from), static_cast<std::uint8_t>(o_.to));
+    return edit([&](Worker&) { return command; });
+  }
+  if (copyRow_->parsed()) {
+    const document::SheetCommand command = document::copyRow(o_.from, o_.to);
+    return edit([&](Worker&) { return command; });
+  }
+  if (export_->parsed()) return exportPalette();
+  if (import_->parsed()) return importPalette();
+  if (demo_->parsed()) return demo();
+  if (history_->parsed()) {
+    Worker worker(documentOptions_);
+    try {
+      const FileReport report = listHistory(worker, o_.file);
+      out_ << report.out;
+      err_ << report.err;
+    } catch (const std::exception& e) {
+      return fileFailure(o_.file, e);
+    }
+    return kExitSuccess;
+  }
+  const std::size_t steps = o_.steps;
+  if (undo_->parsed())
+    return onFiles(
+        [steps](Worker& w, const std::string& path) { return undoSheet(w, path, steps); });
+  if (redo_->parsed())
+    return onFiles(
+        [steps](Worker& w, const std::string& path) { return redoSheet(w, path, steps); });
+  return usage("no command given", "");
+}
+
+int Tool::onFiles(const FileTask& task) {
+  const std::vector<std::string> paths = expandPaths(o_.batch.files, in_);
+  return runOnFiles(paths, o_.batch.jobs, documentOptions_, task, out_, err_) ? kExitSuccess
+                                                                              : kExitFailure;
+}
+
+int Tool::edit(const std::function<document::SheetCommand(Worker&)>& command) {
+  const bool dryRun = o_.batch.dryRun;
+  return onFiles([&command, dryRun](Worker& w, const std::string& path) {
+    return editSheet(w, path, command(w), dryRun);
+  });
+}
+
+int Tool::info() {
+  sheet::SheetBuffer buffer;
+  sheet::SheetFile file(buffer);
+  try {
+    file.readWhole(o_.file);
+  } catch (const std::exception& e) {
+    return fileFailure(o_.file, e);
+  }
+  std::error_code ec;
+  const std::uintmax_t length = fs::file_size(o_.file, ec);
+  const std::uint64_t fileLength = ec ? static_cast<std::uint64_t>(buffer.bytesRead) : length;
+  out_ << (o_.json ? infoJson(o_.file, buffer, fileLength) : infoText(o_.file, buffer, fileLength));
+  return kExitSuccess;
+}
+
+int Tool::exportPalette() {
+  std::optional<palettefile::Format> format = o_.format
+                                                  ? palettefile::formatFromName(*o_.format)
+                                                  : palettefile::formatFromExtension(o_.output);
+  if (!format || !palettefile::writable(*format))
+    return usage("cannot tell the palette format from the name " + o_.output +
+                     ": give --format jasc, riff, gpl, act, hex or paintnet",
+                 "export");
+  if (*format == palettefile::Format::PaintNet && !o_.row)
+    return usage("a Paint.NET palette holds at most " +
+                     std::to_string(palettefile::kPaintNetMaxColours) +
+                     " colours: give --row to export one row",
+                 "export");
+  sheet::SheetBuffer buffer;
+  sheet::SheetFile file(buffer);
+  try {
+    file.readWhole(o_.file);
+  } catch (const std::exception& e) {
+    return fileFailure(o_.file, e);
+  }
+  // The palette file must not take the sheet's place: a writer overwrites whatever OUT names.
+  const std::optional<sheet::FileIdentity> sheetFile = sheet::identityOf(o_.file);
+  if (sheetFile && sheet::identityOf(o_.output) == sheetFile) {
+    err_ << toolMessage(o_.output + ": cannot export over the sheet it is read from");
+    return kExitFailure;
+  }
+  const std::vector<palettefile::Rgb> colours = exportColours(buffer, o_.row.value_or(-1));
+  try {
+    palettefile::writePaletteFile(o_.output, *format, colours, fs::path(o_.file).stem().string());
+  } catch (const std::exception& e) {
+    err_ << toolMessage(e.what());
+    return kExitFailure;
+  }
+  out_ << o_.file << ": " << colours.size() << " colours written to " << o_.output << " ("
+       << palettefile::formatName(*format) << ")\n";
+  return kExitSuccess;
+}
+
+int Tool::importPalette() {
+  palettefile::Palette palette;
+  try {
+    palette = palettefile::readPaletteFile(o_.palette);
+  } catch (const std::exception& e) {
+    err_ << toolMessage(e.what());
+    return kExitFailure;
+  }
+  const document::SheetCommand command = cli::importPalette(
+      palette.colours, o_.row.value_or(-1), fs::path(o_.palette).filename().string());
+  return edit([&](Worker&) { return command; });
+}
+
+int Tool::demo() {
+  sheet::SheetBuffer sheetBuffer;
+  sheet::SheetBuffer newSheetBuffer;
+  demo::DemoSprites tools(sheetBuffer, newSheetBuffer);
+  try {
+    if (demoStandard_->parsed()) {
+      tools.standardClick(o_.directory);
+      return kExitSuccess;
+    }
+    sheet::SheetFile file(sheetBuffer);
+    try {
+      file.readWhole(o_.file);
+    } catch (const std::exception& e) {
+      return fileFailure(o_.file, e);
+    }
+    tools.setOpenSheet(o_.file);
+    tools.CustomClick(o_.directory);
+    out_ << (fs::path(o_.directory) / "demosprite.bmp").string() << ": written\n";
+  } catch (const std::exception& e) {
+    err_ << toolMessage(e.what());
+    return kExitFailure;
+  }
+  return kExitSuccess;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+        std::ostream& err) {
+  Tool tool(in, out, err);
+  return tool.run(args);
+}
+
+}  // namespace cli

@@ -1,0 +1,26 @@
+#pragma once
+
+// Runs the real palette-tool as a child process, in a given working directory, with the test
+// process's environment (test_main's temporary home, so the tool's journals land there too).
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace cli_test {
+
+struct ToolRun {
+  // The exit status, or -1 when the tool did not exit normally (killed by a signal or by the
+  // watchdog).
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs `palette-tool args...` in `directory`, writing `input` to its standard input, and waits
+// for it; a run that takes longer than `watchdogSeconds` is killed (a guard against a hanging
+// test, not a measurement).
+ToolRun runTool(const std::vector<std::string>& args, const std::filesystem::path& directory,
+                const std::string& input = {}, unsigned watchdogSeconds = 60);
+
+}  // namespace cli_test

@@ -1,0 +1,633 @@
+// palette-tool through the real executable, on sheets in a fresh temporary folder: each command's
+// bytes against the sheet functions the window's commands run, the errors, many files at once and
+// the history it shares with the window.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "EditorTestSupport.h"
+#include "ToolRunner.h"
+#include "demo/DemoSprites.h"
+#include "document/HistoryJournal.h"
+#include "document/SheetDocument.h"
+#include "editor/PaletteEditor.h"
+#include "palettefile/PaletteFile.h"
+#include "sheet/Layout.h"
+#include "sheet/Palette.h"
+#include "sheet/PaletteRows.h"
+
+namespace cli_test {
+namespace {
+
+namespace fs = std::filesystem;
+using editor::test::Bytes;
+using editor::test::makeSheet;
+using editor::test::readBytes;
+using editor::test::sameBytes;
+using editor::test::writeBytes;
+
+constexpr const char* kSuffix = " (palette-tool)";
+
+// Colours with their three low bits set in places, so that rounding to the sliders' levels shows.
+const std::vector<palettefile::Rgb> kTeam = {
+    {0xFF, 0x81, 0x07}, {0x10, 0x2F, 0xEE}, {0x00, 0x00, 0x09}, {0x7D, 0x7E, 0x7F},
+    {0xA1, 0xB2, 0xC3}, {0x01, 0x02, 0x03}, {0xF8, 0xF9, 0xFA}, {0x44, 0x55, 0x66},
+    {0x0F, 0x1F, 0x2F}, {0x3F, 0x4F, 0x5F}, {0x6F, 0x7F, 0x8F}, {0x9F, 0xAF, 0xBF},
+    {0xCF, 0xDF, 0xEF}, {0xFF, 0xFE, 0xFD}, {0x13, 0x57, 0x9B}, {0x24, 0x68, 0xAC},
+    {0x35, 0x79, 0xBD}, {0x46, 0x8A, 0xCE},
+};
+
+sheet::DisplayColor displayOf(const palettefile::Rgb& c) {
+  return sheet::joinChannels({c.red, c.green, c.blue});
+}
+
+// A sheet whose palette and pixels differ with `seed`, entries off the sliders' levels and with
+// reserved bytes of their own.
+Bytes seededSheet(int seed) {
+  Bytes bytes = makeSheet([seed](int index) {
+    editor::test::Entry e = editor::test::defaultEntry((index + seed * 13) & 255);
+    if (index == 0) e = {0, 0, 0, 0x11};
+    return e;
+  });
+  for (std::size_t at = sheet::kPixelOffset; at < sheet::kSheetSize; ++at)
+    bytes[at] = static_cast<std::uint8_t>(bytes[at] + seed * 17);
+  return bytes;
+}
+
+// What the window's command leaves, run on the sheet functions themselves.
+Bytes transformed(const Bytes& bytes, const std::function<void(sheet::SheetBuffer&)>& change) {
+  sheet::SheetBuffer buffer;
+  std::copy(bytes.begin(), bytes.end(), buffer.bytes.begin());
+  buffer.bytesRead = static_cast<std::int32_t>(bytes.size());
+  change(buffer);
+  return Bytes(buffer.bytes.begin(),
+               buffer.bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size()));
+}
+
+std::size_t differing(const Bytes& a, const Bytes& b) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) count += a[i] != b[i];
+  return count;
+}
+
+std::string journalOf(const fs::path& sheet) {
+  return document::HistoryJournal::journalPath(document::HistoryJournal::defaultFolder(),
+                                               fs::canonical(sheet).string());
+}
+
+// The journals of every sheet the tests have touched so far.
+std::size_t journalCount() {
+  const fs::path folder = document::HistoryJournal::defaultFolder();
+  if (!fs::exists(folder)) return 0;
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
+}
+
+// The rows a SheetDocument opened on the sheet lists, as the window's History panel would.
+std::vector<std::string> historyRows(const fs::path& sheet) {
+  sheet::SheetBuffer buffer;
+  document::SheetDocument doc(buffer);
+  doc.open(sheet.string());
+  return doc.rows();
+}
+
+class ToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "palette-tool-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  fs::path file(const std::string& name) const { return dir_ / name; }
+  fs::path writeSheet(const std::string& name, const Bytes& bytes) const {
+    writeBytes(dir_ / name, bytes);
+    return dir_ / name;
+  }
+  ToolRun tool(const std::vector<std::string>& args, const std::string& input = {}) const {
+    return runTool(args, dir_, input);
+  }
+
+  // Every file in the folder with its bytes, directories and FIFOs left out.
+  std::map<std::string, Bytes> contents(const fs::path& folder) const {
+    std::map<std::string, Bytes> files;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder))
+      if (e.is_regular_file()) files[fs::relative(e.path(), folder).string()] = readBytes(e.path());
+    return files;
+  }
+
+  fs::path dir_;
+};
+
+// --- Each command's bytes ------------------------------------------------------------------------
+
+struct CommandCase {
+  std::string name;
+  std::vector<std::string> args;  // the sheet's name goes last
+  std::string step;
+  std::function<void(sheet::SheetBuffer&)> expected;
+};
+
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+
+void storeRounded(sheet::SheetBuffer& b, std::size_t first, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    sheet::storeEntryColor(b, static_cast<std::uint8_t>(first + i),
+                           sheet::quantised(displayOf(kTeam[i])));
+}
+
+const CommandCase kCommands[] = {
+    {"PreviewSpriteRow",
+     {"preview", "--sprite-row", "2"},
+     "Preview rows 2 and 10",
+     [](sheet::SheetBuffer& b) { sheet::assignPaletteRows(b, 3, 11, false); }},
+    {"PreviewPortraitRowOldLayout",
+     {"preview", "--sprite-row", "7", "--portrait-row", "3", "--old-layout"},
+     "Preview rows 7 and 3",
+     [](sheet::SheetBuffer& b) { sheet::assignPaletteRows(b, 8, 4, true); }},
+    {"NullPalette",
+     {"null"},
+     "Null palette",
+     [](sheet::SheetBuffer& b) { sheet::assignPaletteRows(b, 1, 1, false); }},
+    {"NullPaletteOldLayout",
+     {"null", "--old-layout"},
+     "Null palette",
+     [](sheet::SheetBuffer& b) { sheet::assignPaletteRows(b, 1, 1, true); }},
+    {"ConvertToNew",
+     {"convert", "--to", "new"},
+     "Convert to new lurvan",
+     [](sheet::SheetBuffer& b) {
+       sheet::SheetBuffer scratch;
+       sheet::toNewLayout(b, scratch);
+     }},
+    {"ConvertToOld",
+     {"convert", "--to", "old"},
+     "Revert to old lurvan",
+     [](sheet::SheetBuffer& b) {
+       sheet::SheetBuffer scratch;
+       sheet::toOldLayout(b, scratch);
+     }},
+    // The sliders' levels: 0xFF, 0x81, 0x07 become 248, 128, 0; the reserved byte stays.
+    {"SetEntryRoundsToLevels",
+     {"set-entry", "37", "#FF8107"},
+     "Colour of entry 37",
+     [](sheet::SheetBuffer& b) {
+       sheet::storeEntryColor(b, 37, sheet::joinChannels({248, 128, 0}));
+     }},
+    {"SetEntryWithoutHash",
+     {"set-entry", "255", "0f1E2d"},
+     "Colour of entry 255",
+     [](sheet::SheetBuffer& b) {
+       sheet::storeEntryColor(b, 255, sheet::joinChannels({8, 24, 40}));
+     }},
+    {"CopyEntryAllFourBytes",
+     {"copy-entry", "3", "200"},
+     "Copy entry 3 to 200",
+     [](sheet::SheetBuffer& b) { sheet::copyEntry(b, 3, 200); }},
+    {"CopyRow",
+     {"copy-row", "3", "15"},
+     "Copy row 3 to row 15",
+     [](sheet::SheetBuffer& b) { sheet::copyRow(b, 3, 15); }},
+    {"ImportWholePalette",
+     {"import", "team.gpl"},
+     "Import team.gpl",
+     [](sheet::SheetBuffer& b) { storeRounded(b, 0, kTeam.size()); }},
+    // A row takes the first 16 colours of a longer palette.
+    {"ImportIntoRow",
+     {"import", "--row", "4", "team.hex"},
+     "Import team.hex into row 4",
+     [](sheet::SheetBuffer& b) { storeRounded(b, 4 * sheet::kEntriesPerRow, 16); }},
+};
+
+class CommandTest : public ToolTest, public ::testing::WithParamInterface<CommandCase> {
+ protected:
+  void SetUp() override {
+    ToolTest::SetUp();
+    palettefile::writePaletteFile(file("team.gpl").string(), palettefile::Format::Gpl, kTeam,
+                                  "team");
+    palettefile::writePaletteFile(file("team.hex").string(), palettefile::Format::Hex, kTeam,
+                                  "team");
+  }
+};
+
+// The dry run says what the edit then does; the edit leaves the bytes the window's command leaves
+// and one step in the journal, named as the window names it with the tool's mark.
+TEST_P(CommandTest, BytesAreTheWindowCommandsAndTheStepIsJournalled) {
+  const CommandCase& c = GetParam();
+  const Bytes original = seededSheet(1);
+  const fs::path sheet = writeSheet("sheet.bmp", original);
+  const Bytes expected = transformed(original, c.expected);
+  const std::size_t changed = differing(original, expected);
+  ASSERT_GT(changed, 0u) << "the fixture must show the change";
+  std::vector<std::string> args = c.args;
+  args.push_back("sheet.bmp");
+
+  std::vector<std::string> dry = args;
+  dry.insert(dry.begin() + 1, "--dry-run");
+  const ToolRun trial = tool(dry);
+  EXPECT_EQ(trial.status, 0) << trial.err;
+  EXPECT_EQ(trial.out,
+            "sheet.bmp: " + c.step + ": " + std::to_string(changed) + " bytes would change\n");
+  EXPECT_TRUE(sameBytes(original, readBytes(sheet)));
+  EXPECT_FALSE(fs::exists(journalOf(sheet))) << "a dry run wrote the journal";
+
+  const ToolRun run = tool(args);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "sheet.bmp: " + c.step + ": " + std::to_string(changed) + " bytes changed\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(sameBytes(expected, readBytes(sheet)));
+  EXPECT_EQ(historyRows(sheet), (std::vector<std::string>{"Opened sheet.bmp", c.step + kSuffix}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tool, CommandTest, ::testing::ValuesIn(kCommands),
+                         [](const auto& info) { return info.param.name; });
+
+// Run again on what it left, a command changes nothing and records no step.
+TEST_F(ToolTest, ARepeatedPreviewChangesNothingAndAddsNoStep) {
+  const fs::path sheet = writeSheet("sheet.bmp", seededSheet(2));
+  ASSERT_EQ(tool({"preview", "--sprite-row", "1", "sheet.bmp"}).status, 0);
+  const Bytes once = readBytes(sheet);
+  const ToolRun again = tool({"preview", "--sprite-row", "1", "sheet.bmp"});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.out, "sheet.bmp: Preview rows 1 and 9: nothing changed\n");
+  EXPECT_TRUE(sameBytes(once, readBytes(sheet)));
+  EXPECT_EQ(historyRows(sheet).size(), 2u);
+}
+
+// --- Export and info: read only ------------------------------------------------------------------
+
+struct ExportCase {
+  std::string name;
+  std::vector<std::string> options;
+  std::string output;
+  palettefile::Format format;
+  int row;  // -1: the whole palette
+};
+
+void PrintTo(const ExportCase& c, std::ostream* os) { *os << c.name; }
+
+const ExportCase kExports[] = {
+    {"JascByExtension", {}, "out.pal", palettefile::Format::Jasc, -1},
+    {"GimpRow", {"--row", "5"}, "out.gpl", palettefile::Format::Gpl, 5},
+    {"RiffByName", {"--format", "riff"}, "out.pal", palettefile::Format::Riff, -1},
+    {"Act", {}, "out.act", palettefile::Format::Act, -1},
+    {"HexRow", {"--row", "15"}, "out.hex", palettefile::Format::Hex, 15},
+    {"PaintNetRow", {"--row", "0"}, "out.txt", palettefile::Format::PaintNet, 0},
+};
+
+class ExportTest : public ToolTest, public ::testing::WithParamInterface<ExportCase> {};
+
+TEST_P(ExportTest, WritesTheSheetsColoursAndLeavesTheSheet) {
+  const ExportCase& c = GetParam();
+  const Bytes original = seededSheet(3);
+  const fs::path sheet = writeSheet("sheet.bmp", original);
+  std::vector<std::string> args{"export"};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  args.insert(args.end(), {"-o", c.output, "sheet.bmp"});
+  const ToolRun run = tool(args);
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  std::vector<palettefile::Rgb> colours;
+  const int first = c.row < 0 ? 0 : c.row * 16;
+  const int count = c.row < 0 ? 256 : 16;
+  for (int i = first; i < first + count; ++i) {
+    const editor::test::Entry e = editor::test::entryAt(original, i);
+    colours.push_back({e.red, e.green, e.blue});
+  }
+  EXPECT_TRUE(
+      sameBytes(palettefile::writePalette(c.format, colours, "sheet"), readBytes(file(c.output))));
+  EXPECT_TRUE(sameBytes(original, readBytes(sheet)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tool, ExportTest, ::testing::ValuesIn(kExports),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(ToolTest, InfoCountsThePixelsOfEachRowAndEntry) {
+  // Every pixel in row 0 at column (x & 15): 488 * 16 pixels an entry; one pixel moved to entry
+  // 201 puts row 12 in use.
+  Bytes bytes = seededSheet(4);
+  for (std::size_t r = 0; r < sheet::kStoredRows; ++r)
+    for (std::size_t x = 0; x < sheet::kRowStride; ++x)
+      bytes[sheet::storedRowOffset(r, x)] = static_cast<std::uint8_t>(x & 15);
+  bytes[sheet::storedRowOffset(0, 0)] = 201;
+  editor::test::setEntry(bytes, 201, {0x30, 0x20, 0x10, 0x99});
+  writeSheet("sheet.bmp", bytes);
+
+  const ToolRun json = tool({"info", "--json", "sheet.bmp"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  for (const char* part : {"\"path\": \"sheet.bmp\"", "\"size\": 126006", "\"pixelOffset\": 1078",
+                           "{\"row\": 0, \"used\": true, \"pixels\": 124927}",
+                           "{\"row\": 1, \"used\": false, \"pixels\": 0}",
+                           "{\"row\": 12, \"used\": true, \"pixels\": 1}",
+                           "{\"index\": 0, \"colour\": \"#000000\", \"pixels\": 7807}",
+                           "{\"index\": 201, \"colour\": \"#102030\", \"pixels\": 1}"})
+    EXPECT_TRUE(editor::test::mentions(json.out, part));
+  EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '#'), 256 + 17);
+
+  const ToolRun text = tool({"info", "sheet.bmp"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_TRUE(editor::test::mentions(text.out, "row 12: used, 1 pixels"));
+  EXPECT_TRUE(editor::test::mentions(text.out, "entry 201 #102030: 1 pixels"));
+}
+
+// --- Errors --------------------------------------------------------------------------------------
+
+struct ErrorCase {
+  std::string name;
+  std::vector<std::string> args;
+  int status;
+  std::string err;  // standard error, whole
+  std::string out = {};
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+std::string hint(const std::string& command) {
+  return "Run 'palette-tool" + (command.empty() ? "" : " " + command) +
+         " --help' for more information.\n";
+}
+
+const ErrorCase kErrors[] = {
+    {"MissingFile",
+     {"preview", "--sprite-row", "2", "missing.bmp"},
+     1,
+     "palette-tool: missing.bmp: cannot open for reading: No such file or directory\n"},
+    {"Directory",
+     {"null", "folder"},
+     1,
+     "palette-tool: folder: cannot open for reading: it is a directory\n"},
+    {"Fifo",
+     {"copy-row", "1", "2", "fifo"},
+     1,
+     "palette-tool: fifo: cannot open for reading: it is a FIFO\n"},
+    {"NotASheet",
+     {"set-entry", "3", "#102030", "notes.txt"},
+     1,
+     "palette-tool: notes.txt: not a sheet: magic \"hi\", expected \"BM\"\n"},
+    {"CheckNotASheet",
+     {"check", "sheet.bmp", "notes.txt"},
+     1,
+     "",
+     "sheet.bmp: ok\nnotes.txt: not a sheet: magic \"hi\", expected \"BM\"\n"},
+    {"MissingPalette",
+     {"import", "nothing.gpl", "sheet.bmp"},
+     1,
+     "palette-tool: Cannot import nothing.gpl: No such file or directory\n"},
+    {"NothingToUndo", {"undo", "sheet.bmp"}, 1, "palette-tool: sheet.bmp: nothing to undo\n"},
+    {"BadIndex",
+     {"set-entry", "256", "#102030", "sheet.bmp"},
+     2,
+     "palette-tool: INDEX: Value 256 not in range 0 to 255\n" + hint("set-entry")},
+    {"BadRow",
+     {"copy-row", "3", "16", "sheet.bmp"},
+     2,
+     "palette-tool: TO: Value 16 not in range 0 to 15\n" + hint("copy-row")},
+    {"BadSpriteRow",
+     {"preview", "--sprite-row", "8", "sheet.bmp"},
+     2,
+     "palette-tool: --sprite-row: Value 8 not in range 0 to 7\n" + hint("preview")},
+    {"BadColour",
+     {"set-entry", "3", "#10203G", "sheet.bmp"},
+     2,
+     "palette-tool: COLOUR: expected #RRGGBB, found \"#10203G\"\n" + hint("set-entry")},
+    {"ShortColour",
+     {"set-entry", "3", "#10203", "sheet.bmp"},
+     2,
+     "palette-tool: COLOUR: expected #RRGGBB, found \"#10203\"\n" + hint("set-entry")},
+    {"BadOption",
+     {"null", "--frob", "sheet.bmp"},
+     2,
+     "palette-tool: The following argument was not expected: --frob\n" + hint("null")},
+    {"UnknownCommand",
+     {"recolour", "sheet.bmp"},
+     2,
+     "palette-tool: unknown command 'recolour'\n" + hint("")},
+    {"NoCommand", {}, 2, "palette-tool: A subcommand is required\n" + hint("")},
+    {"ExportOverTheSheet",
+     {"export", "--format", "jasc", "-o", "./sheet.bmp", "sheet.bmp"},
+     1,
+     "palette-tool: ./sheet.bmp: cannot export over the sheet it is read from\n"},
+    {"PaintNetWholePalette",
+     {"export", "-o", "out.txt", "sheet.bmp"},
+     2,
+     "palette-tool: a Paint.NET palette holds at most 96 colours: give --row to export one row\n" +
+         hint("export")},
+};
+
+class ErrorTest : public ToolTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+// Each refusal has its status and its message, and leaves every file as it was, the journal
+// folder included.
+TEST_P(ErrorTest, RefusesWithStatusAndMessageAndChangesNothing) {
+  const ErrorCase& c = GetParam();
+  writeSheet("sheet.bmp", seededSheet(5));
+  writeBytes(file("notes.txt"), Bytes{'h', 'i', '\n'});
+  fs::create_directory(file("folder"));
+  ASSERT_EQ(::mkfifo(file("fifo").c_str(), 0600), 0);
+  const std::map<std::string, Bytes> before = contents(dir_);
+  const std::size_t journals = journalCount();
+
+  const ToolRun run = tool(c.args);
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(run.out, c.out);
+  EXPECT_EQ(contents(dir_), before);
+  // Only undo opens the sheet's history, which starts its journal.
+  if (c.name != "NothingToUndo") {
+    EXPECT_EQ(journalCount(), journals);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tool, ErrorTest, ::testing::ValuesIn(kErrors),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(ToolTest, HelpAndVersionExitZero) {
+  const ToolRun version = tool({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("palette-tool ") + PALETTE_EDITOR_VERSION + "\n");
+  const ToolRun help = tool({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* command :
+       {"check", "info", "preview", "null", "convert", "set-entry", "copy-entry", "copy-row",
+        "export", "import", "demo", "history", "undo", "redo"})
+    EXPECT_TRUE(editor::test::mentions(help.out, std::string("\n  ") + command + " "));
+  const ToolRun commandHelp = tool({"preview", "--help"});
+  EXPECT_EQ(commandHelp.status, 0);
+  EXPECT_TRUE(editor::test::mentions(commandHelp.out, "--sprite-row"));
+}
+
+// --- Many files ----------------------------------------------------------------------------------
+
+// One bad file among good ones: reported on its own line, the others changed, status 1.
+TEST_F(ToolTest, OneBadFileAmongManyFailsAloneAndTheOthersGoOn) {
+  const Bytes a = seededSheet(6);
+  const Bytes c = seededSheet(7);
+  writeSheet("a.bmp", a);
+  writeBytes(file("b.bmp"), Bytes(100, 'B'));
+  writeSheet("c.bmp", c);
+  const auto preview = [](sheet::SheetBuffer& b) { sheet::assignPaletteRows(b, 4, 12, false); };
+
+  const ToolRun run = tool({"preview", "--sprite-row", "3", "-j", "3", "a.bmp", "b.bmp", "c.bmp"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(
+      run.out,
+      "a.bmp: Preview rows 3 and 11: " + std::to_string(differing(a, transformed(a, preview))) +
+          " bytes changed\nc.bmp: Preview rows 3 and 11: " +
+          std::to_string(differing(c, transformed(c, preview))) + " bytes changed\n");
+  EXPECT_EQ(run.err, "palette-tool: b.bmp: not a sheet: magic \"BB\", expected \"BM\"\n");
+  EXPECT_TRUE(sameBytes(transformed(a, preview), readBytes(file("a.bmp"))));
+  EXPECT_TRUE(sameBytes(Bytes(100, 'B'), readBytes(file("b.bmp"))));
+  EXPECT_TRUE(sameBytes(transformed(c, preview), readBytes(file("c.bmp"))));
+}
+
+// The same batch with one worker and with eight: the same bytes, lines and order, also for a file
+// named twice (its two edits follow each other) and one bad file. Paths come from standard input.
+TEST_F(ToolTest, JobsGiveTheSameBytesAndOutputAsOneWorker) {
+  std::string list;
+  for (const char* folder : {"one", "eight"}) {
+    fs::create_directory(file(folder));
+    for (int i = 0; i < 24; ++i)
+      writeBytes(file(folder) / ("s" + std::to_string(i) + ".bmp"), seededSheet(10 + i));
+    writeBytes(file(folder) / "bad.bmp", Bytes(60, 0));
+  }
+  for (int i = 0; i < 24; ++i) {
+    list += "s" + std::to_string(i) + ".bmp\n";
+    if (i == 12) list += "bad.bmp\n./s3.bmp\n";
+  }
+  struct Step {
+    std::vector<std::string> args;
+    std::string again;  // the line of the file named twice, the second time
+  };
+  const Step steps[] = {
+      {{"copy-entry", "17", "3"}, "./s3.bmp: Copy entry 17 to 3: nothing changed\n"},
+      {{"preview", "--sprite-row", "5"}, "./s3.bmp: Preview rows 5 and 13: nothing changed\n"}};
+  for (const Step& step : steps) {
+    std::vector<ToolRun> runs;
+    for (const auto& [folder, jobs] : {std::pair{"one", "1"}, std::pair{"eight", "8"}}) {
+      std::vector<std::string> args = step.args;
+      args.insert(args.end(), {"-j", jobs, "-"});
+      runs.push_back(runTool(args, file(folder), list));
+    }
+    EXPECT_EQ(runs[0].status, 1);
+    EXPECT_EQ(runs[0].err,
+              "palette-tool: bad.bmp: not a sheet: magic \"\\x00\\x00\", expected \"BM\"\n");
+    EXPECT_EQ(std::count(runs[0].out.begin(), runs[0].out.end(), '\n'), 25);
+    EXPECT_TRUE(editor::test::mentions(runs[0].out, step.again));
+    EXPECT_EQ(runs[1].status, runs[0].status);
+    EXPECT_EQ(runs[1].out, runs[0].out);
+    EXPECT_EQ(runs[1].err, runs[0].err);
+  }
+  EXPECT_EQ(contents(file("one")), contents(file("eight")));
+  // The file named twice has each command's step once, in order.
+  EXPECT_EQ(historyRows(file("eight") / "s3.bmp"),
+            (std::vector<std::string>{"Opened s3.bmp", std::string("Copy entry 17 to 3") + kSuffix,
+                                      std::string("Preview rows 5 and 13") + kSuffix}));
+}
+
+// --- The history shared with the window ----------------------------------------------------------
+
+TEST_F(ToolTest, UndoRedoAndHistoryWorkOnTheWindowsJournal) {
+  const Bytes original = seededSheet(8);
+  const fs::path sheet = writeSheet("sheet.bmp", original);
+  const Bytes previewed = transformed(
+      original, [](sheet::SheetBuffer& b) { sheet::assignPaletteRows(b, 3, 11, false); });
+  ASSERT_EQ(tool({"preview", "--sprite-row", "2", "sheet.bmp"}).status, 0);
+  ASSERT_EQ(tool({"copy-entry", "5", "6", "sheet.bmp"}).status, 0);
+
+  ToolRun history = tool({"history", "sheet.bmp"});
+  EXPECT_EQ(history.status, 0);
+  EXPECT_EQ(history.out,
+            "  0  Opened sheet.bmp\n"
+            "  1  Preview rows 2 and 10 (palette-tool)\n"
+            "> 2  Copy entry 5 to 6 (palette-tool)\n");
+
+  const ToolRun undo = tool({"undo", "--steps", "2", "sheet.bmp"});
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(undo.out,
+            "sheet.bmp: Undo Copy entry 5 to 6 (palette-tool)\n"
+            "sheet.bmp: Undo Preview rows 2 and 10 (palette-tool)\n");
+  EXPECT_TRUE(sameBytes(original, readBytes(sheet)));
+  const ToolRun tooMany = tool({"redo", "--steps", "3", "sheet.bmp"});
+  EXPECT_EQ(tooMany.status, 1);
+  EXPECT_EQ(tooMany.err, "palette-tool: sheet.bmp: only 2 steps to redo\n");
+  EXPECT_TRUE(sameBytes(original, readBytes(sheet)));
+
+  const ToolRun redo = tool({"redo", "sheet.bmp"});
+  EXPECT_EQ(redo.status, 0) << redo.err;
+  EXPECT_EQ(redo.out, "sheet.bmp: Redo Preview rows 2 and 10 (palette-tool)\n");
+  EXPECT_TRUE(sameBytes(previewed, readBytes(sheet)));
+  history = tool({"history", "sheet.bmp"});
+  EXPECT_EQ(history.out,
+            "  0  Opened sheet.bmp\n"
+            "> 1  Preview rows 2 and 10 (palette-tool)\n"
+            "  2  Copy entry 5 to 6 (palette-tool)  [undone]\n");
+}
+
+// The editor behind the window opens the sheet the tool changed: its History panel lists the
+// tool's step, and its Undo takes it back.
+TEST_F(ToolTest, TheWindowListsAndUndoesTheToolsStep) {
+  const Bytes original = seededSheet(9);
+  const fs::path sheet = writeSheet("sheet.bmp", original);
+  ASSERT_EQ(tool({"null", "sheet.bmp"}).status, 0);
+
+  editor::test::FakeWindowHost host;
+  editor::PaletteEditor editor(host);
+  host.dialogAnswers.push_back(sheet.string());
+  editor.FormCreate();
+  editor.FormActivate();
+  ASSERT_EQ(host.errors, std::vector<std::string>{});
+  const editor::HistoryView view = editor.historyView();
+  EXPECT_EQ(view.rows,
+            (std::vector<std::string>{"Opened sheet.bmp", "Null palette (palette-tool)"}));
+  EXPECT_EQ(view.current, 1u);
+  EXPECT_EQ(view.undoText, "Undo Null palette (palette-tool)");
+  editor.Undo1Click();
+  EXPECT_EQ(host.errors, std::vector<std::string>{});
+  EXPECT_TRUE(sameBytes(original, readBytes(sheet)));
+}
+
+// --- Demo tools ----------------------------------------------------------------------------------
+
+// The tool's demo commands write what the window's demo buttons write.
+TEST_F(ToolTest, DemoCommandsWriteWhatTheWindowsToolsWrite) {
+  for (const char* folder : {"tool", "window"}) {
+    const fs::path root = file(folder);
+    fs::create_directories(root / "raw demo");
+    fs::create_directories(root / "raw");
+    fs::create_directories(root / "release");
+    writeBytes(root / "raw demo" / "knight.bmp", seededSheet(11));
+    writeBytes(root / "raw" / "knight.bmp", seededSheet(12));
+    writeBytes(root / "open.bmp", seededSheet(13));
+  }
+  const ToolRun standard = tool({"demo", "standard", "tool"});
+  EXPECT_EQ(standard.status, 0) << standard.err;
+  const ToolRun custom = tool({"demo", "custom", "tool", "tool/open.bmp"});
+  EXPECT_EQ(custom.status, 0) << custom.err;
+  EXPECT_EQ(custom.out, "tool/demosprite.bmp: written\n");
+
+  sheet::SheetBuffer sheetBuffer;
+  sheet::SheetBuffer newSheet;
+  demo::DemoSprites tools(sheetBuffer, newSheet);
+  tools.standardClick(file("window").string());
+  sheet::SheetFile(sheetBuffer).readWhole(file("window/open.bmp").string());
+  tools.CustomClick(file("window").string());
+
+  const std::map<std::string, Bytes> written = contents(file("tool"));
+  EXPECT_EQ(written.size(), 3u + 16u + 1u);
+  EXPECT_EQ(written, contents(file("window")));
+}
+
+}  // namespace
+}  // namespace cli_test
