@@ -309,14 +309,18 @@ void PaletteEditor::OpenRequest() {
     if (startupMode_) host_.closeWindow();
     return;
   }
+  openChosen(*path);
+}
+
+void PaletteEditor::openChosen(const std::string& path) {
   // Refuse a file that is not a sheet before anything changes: the editor addresses the sheet at
   // fixed offsets, which would corrupt any other file.
-  sheet::SheetFile::checkSheetFile(*path);
+  sheet::SheetFile::checkSheetFile(path);
   // A gesture on the sheet open so far ends with it.
   endGesture();
-  host_.loadSheetPicture(*path);
-  document_.open(*path);
-  currentPath_ = *path;
+  host_.loadSheetPicture(path);
+  document_.open(path);
+  currentPath_ = path;
   Refresh();
   selectedIndex_ = 0;
   // Loading entry 0 may put it on the sliders' levels, channel by channel: one step, or part of
@@ -325,20 +329,6 @@ void PaletteEditor::OpenRequest() {
   beginGesture();
   LoadPaletteColor(selectedIndex_);
   if (ownGesture) endGesture();
-}
-
-void PaletteEditor::openChosen(const std::string& path) {
-  // The same steps as OpenRequest after its dialog: the check before anything changes, the
-  // picture, the document, and entry 0 loaded as one step.
-  sheet::SheetFile::checkSheetFile(path);
-  host_.loadSheetPicture(path);
-  document_.open(path);
-  currentPath_ = path;
-  Refresh();
-  selectedIndex_ = 0;
-  beginGesture();
-  LoadPaletteColor(selectedIndex_);
-  endGesture();
 }
 
 void PaletteEditor::Refresh() {
