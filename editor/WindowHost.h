@@ -24,6 +24,10 @@ enum class EditMode { None, Single, Row };
 
 const char* modeName(EditMode mode);
 
+// The range tools' sliders in the Palette panel: hue in degrees (-180..180), saturation and
+// lightness as amounts (-100..100).
+enum class RangeSlider { Hue, Saturation, Lightness };
+
 // Thrown by WindowHost::loadSheetPicture when a file cannot be shown as a picture.
 class PictureError : public std::runtime_error {
  public:
@@ -73,6 +77,14 @@ class WindowHost {
   virtual void showError(const std::string& text) = 0;
   // Shows the history in the History panel and in the Edit menu's Undo and Redo.
   virtual void showHistory(const HistoryView& view) = 0;
+
+  // Frames the cells of the selected entries, one flag per palette entry, in a colour of their
+  // own; the selected entry's frame stays on top.
+  virtual void drawSelection(const std::vector<bool>& selected) = 0;
+  // Moves a range slider's thumb without raising its change event and shows its value.
+  virtual void showRangeLevel(RangeSlider slider, int value) = 0;
+  // Asks for a palette entry's index, offering `suggested`; nothing when the user cancels.
+  virtual std::optional<int> askEntryIndex(const std::string& question, int suggested) = 0;
 };
 
 }  // namespace editor

@@ -63,7 +63,7 @@ const ControlCase kControls[] = {
     {"Panel1", "Panel4", {2, 2, 261, 508}, "", false},
     {"Label1", "Panel1", {2, 2, 256, 16}, "Spritesheet", false},
     {"Image1", "Panel1", {2, 18, 256, 488}, "", false},
-    {"Panel2", "Panel4", {264, 2, 198, 503}, "", false},
+    {"Panel2", "Panel4", {264, 2, 302, 503}, "", false},
     {"Label2", "Panel2", {2, 2, 193, 16}, "Palette", false},
     {"Image2", "Panel2", {2, 18, 193, 193}, "", false, Qt::PointingHandCursor},
     {"Button1", "Panel2", {2, 212, 71, 21}, "Color Edit", false},
@@ -79,6 +79,18 @@ const ControlCase kControls[] = {
     {"Image4", "Panel2", {162, 274, 32, 32}, "", false},
     {"Image5", "Panel2", {88, 272, 13, 13}, "", false},
     {"Image3", "Panel2", {2, 308, 192, 192}, "", false, Qt::CrossCursor},
+    {"Label9", "Panel2", {199, 2, 100, 16}, "Range", false},
+    {"Label10", "Panel2", {201, 20, 98, 13}, "Hue 0°", false},
+    {"TrackBar4", "Panel2", {199, 33, 100, 20}, "", false},
+    {"Label11", "Panel2", {201, 55, 98, 13}, "Saturation 0", false},
+    {"TrackBar5", "Panel2", {199, 68, 100, 20}, "", false},
+    {"Label12", "Panel2", {201, 90, 98, 13}, "Lightness 0", false},
+    {"TrackBar6", "Panel2", {199, 103, 100, 20}, "", false},
+    {"Button5", "Panel2", {199, 128, 100, 21}, "Swap red/blue", false},
+    {"Button6", "Panel2", {199, 149, 100, 21}, "Gradient", false},
+    {"Button7", "Panel2", {199, 170, 100, 21}, "Reverse", false},
+    {"Button8", "Panel2", {199, 191, 100, 21}, "Sort by lightness", false},
+    {"Label13", "Panel2", {201, 216, 98, 13}, "1 selected", false},
     {"Panel3", "Panel4", {466, 2, 222, 330}, "", true},
     {"Label3", "Panel3", {2, 2, 218, 16}, "History", false},
     {"ListBox1", "Panel3", {2, 18, 218, 290}, "", false},
@@ -166,6 +178,20 @@ const MenuCase kMenu[] = {
     {"Redo1", "Edit1", "Redo", "Ctrl+Shift+Z", false, false, false},
     {"Converttonewlurvan1", "Edit1", "Convert to new lurvan", "", true, false, false},
     {"Reverttooldlurvan1", "Edit1", "Revert to old lurvan", "", true, false, false},
+    {"Selectrow1", "Edit1", "Select row", "Ctrl+R", true, false, false},
+    {"Selectoneentry1", "Edit1", "Select one entry", "Esc", true, false, false},
+    {"Copyrangeto1", "Edit1", "Copy range to…", "", true, false, false},
+    {"Swapredandblue1", "Range1", "Swap &red and blue (RGB → BGR)", "", true, false, false},
+    {"Swapredandgreen1", "Range1", "Swap red and &green (RGB → GRB)", "", true, false, false},
+    {"Swapgreenandblue1", "Range1", "Swap green and &blue (RGB → RBG)", "", true, false, false},
+    {"Rotatetogbr1", "Range1", "Rotate channels (RGB → GBR)", "", true, false, false},
+    {"Rotatetobrg1", "Range1", "Rotate channels (RGB → BRG)", "", true, false, false},
+    {"Gradient1", "Range1", "Gra&dient in RGB", "", true, false, false},
+    {"Gradientinoklab1", "Range1", "Gradient in &OKLab", "", true, false, false},
+    {"Reverse1", "Range1", "Re&verse", "", true, false, false},
+    {"Sortbylightness1", "Range1", "Sort by &lightness", "", true, false, false},
+    {"Sortbyhue1", "Range1", "Sort by &hue", "", true, false, false},
+    {"Swapentries1", "Range1", "Swap the two &entries and their pixels", "", false, false, false},
     {"Oldlurvanportraitmode1", "Settings1", "Old lurvan portrait mode", "", true, true, false},
     {"Spritesheet1", "Windows1", "Spritesheet", "", true, true, true},
     {"Palette9", "Windows1", "Palette", "", true, true, true},
@@ -181,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(Form, MenuTableTest, ::testing::ValuesIn(kMenu),
 TEST_F(UnshownFormTest, MenuBarHoldsTheMenusInOrder) {
   QStringList captions;
   for (QAction* entry : form.menuBar()->actions()) captions << entry->text();
-  EXPECT_EQ(captions, QStringList({"File", "Edit", "Settings", "Windows", "About"}));
+  EXPECT_EQ(captions, QStringList({"File", "Edit", "&Range", "Settings", "Windows", "About"}));
 }
 
 TEST_F(UnshownFormTest, WindowsItemsHideAndShowTheirPanels) {
