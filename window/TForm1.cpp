@@ -718,6 +718,13 @@ window::LevelSlider* makeRangeSlider(QWidget* parent, const char* name, int limi
   return slider;
 }
 
+// The values one pixel of a slider's groove spans, rounded up.
+int rangeDetent(const QSlider* bar) {
+  const int span = bar->maximum() - bar->minimum();
+  const int pixels = std::max(bar->width(), 1);
+  return (span + pixels - 1) / pixels;
+}
+
 // "Hue +30°", "Saturation −20", "Lightness 0".
 QString rangeText(RangeSlider slider, int value) {
   const QString number = value > 0   ? QStringLiteral("+%1").arg(value)
@@ -858,6 +865,10 @@ QLabel* TForm1::rangeLabel(RangeSlider slider) const {
 }
 
 void TForm1::rangeSliderAction(window::LevelSlider* bar, RangeSlider slider) {
+  // A pixel of the groove spans several values: a drag back to the middle stops at 0, the value
+  // that gives back the colours the gesture began with.
+  if (bar->isSliderDown() && std::abs(bar->sliderPosition()) <= rangeDetent(bar))
+    bar->setSliderPosition(0);
   if (!bar->isSliderDown()) {
     beginRangeGesture(slider);
     rangeRun_->start();
