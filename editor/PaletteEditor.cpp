@@ -646,6 +646,7 @@ void PaletteEditor::rangeSliderChanged(RangeSlider slider, int value) {
   if (!rangeGesture_) beginRangeGesture(slider);
   const RangeGesture& gesture = *rangeGesture_;
   if (gesture.selection.empty()) return;
+  const DisplayColor shown = sheet::entryColor(buffer_, selectedIndex_);
   switch (slider) {
     case RangeSlider::Hue:
       document::apply(document_, hueShift(gesture.selection, gesture.original, value));
@@ -658,7 +659,9 @@ void PaletteEditor::rangeSliderChanged(RangeSlider slider, int value) {
       break;
   }
   Refresh();
-  showSelectedEntry();
+  // Most steps of a drag leave many entries on the levels they had; the selected one is shown
+  // again only when it changed.
+  if (sheet::entryColor(buffer_, selectedIndex_) != shown) showSelectedEntry();
 }
 
 void PaletteEditor::applyRangeTool(const document::SheetCommand& command) {

@@ -715,6 +715,8 @@ window::LevelSlider* makeRangeSlider(QWidget* parent, const char* name, int limi
   slider->setRange(-limit, limit);
   slider->setPageStep(pageStep);
   slider->setValue(0);
+  // Opaque, as the level sliders are, so a moved thumb repaints the slider alone.
+  slider->setAutoFillBackground(true);
   return slider;
 }
 
