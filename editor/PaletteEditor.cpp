@@ -630,18 +630,15 @@ void PaletteEditor::rangeSliderChanged(RangeSlider slider, int value) {
     bool own;
     ~End() {
       if (!own) return;
-      editor.endGesture();
       try {
+        editor.endGesture();
         editor.dropRangeGesture();
       } catch (...) {
       }
     }
   } end{*this, ownGesture};
 
-  constexpr int kHalfTurn = 180;
-  constexpr int kFullAmount = 100;
-  const int limit = slider == RangeSlider::Hue ? kHalfTurn : kFullAmount;
-  value = std::clamp(value, -limit, limit);
+  value = std::clamp(value, -rangeLimit(slider), rangeLimit(slider));
   host_.showRangeLevel(slider, value);
   if (!rangeGesture_) beginRangeGesture(slider);
   const RangeGesture& gesture = *rangeGesture_;

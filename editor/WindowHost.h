@@ -27,6 +27,12 @@ const char* modeName(EditMode mode);
 // The range tools' sliders in the Palette panel: hue in degrees (-180..180), saturation and
 // lightness as amounts (-100..100).
 enum class RangeSlider { Hue, Saturation, Lightness };
+inline constexpr int kHueShiftLimit = 180;
+inline constexpr int kAmountLimit = 100;
+// A range slider runs from -rangeLimit to +rangeLimit, with the neutral 0 in the middle.
+constexpr int rangeLimit(RangeSlider slider) {
+  return slider == RangeSlider::Hue ? kHueShiftLimit : kAmountLimit;
+}
 
 // Thrown by WindowHost::loadSheetPicture when a file cannot be shown as a picture.
 class PictureError : public std::runtime_error {

@@ -692,8 +692,6 @@ constexpr int kWidePaletteWidth = 302;
 constexpr int kStripLeft = 199;
 constexpr int kStripWidth = 100;
 constexpr int kStripTextInset = 2;
-constexpr int kHalfTurn = 180;
-constexpr int kFullAmount = 100;
 constexpr int kHuePageStep = 15;
 constexpr int kAmountPageStep = 10;
 
@@ -709,10 +707,10 @@ QLabel* makeStripText(QWidget* parent, const char* name, const QString& text, in
   return label;
 }
 
-window::LevelSlider* makeRangeSlider(QWidget* parent, const char* name, int limit, int pageStep,
-                                     int top) {
+window::LevelSlider* makeRangeSlider(QWidget* parent, const char* name, RangeSlider which,
+                                     int pageStep, int top) {
   window::LevelSlider* slider = makeSlider(parent, name, {kStripLeft, top, kStripWidth, 20});
-  slider->setRange(-limit, limit);
+  slider->setRange(-editor::rangeLimit(which), editor::rangeLimit(which));
   slider->setPageStep(pageStep);
   slider->setValue(0);
   // Opaque, as the level sliders are, so a moved thumb repaints the slider alone.
@@ -750,11 +748,11 @@ void TForm1::createRangeTools() {
   Label9 = makeTitle(Panel2, "Label9", "Range", {kStripLeft, 2, kStripWidth, 16});
   Label9->installEventFilter(this);
   Label10 = makeStripText(Panel2, "Label10", rangeText(RangeSlider::Hue, 0), 20);
-  TrackBar4 = makeRangeSlider(Panel2, "TrackBar4", kHalfTurn, kHuePageStep, 33);
+  TrackBar4 = makeRangeSlider(Panel2, "TrackBar4", RangeSlider::Hue, kHuePageStep, 33);
   Label11 = makeStripText(Panel2, "Label11", rangeText(RangeSlider::Saturation, 0), 55);
-  TrackBar5 = makeRangeSlider(Panel2, "TrackBar5", kFullAmount, kAmountPageStep, 68);
+  TrackBar5 = makeRangeSlider(Panel2, "TrackBar5", RangeSlider::Saturation, kAmountPageStep, 68);
   Label12 = makeStripText(Panel2, "Label12", rangeText(RangeSlider::Lightness, 0), 90);
-  TrackBar6 = makeRangeSlider(Panel2, "TrackBar6", kFullAmount, kAmountPageStep, 103);
+  TrackBar6 = makeRangeSlider(Panel2, "TrackBar6", RangeSlider::Lightness, kAmountPageStep, 103);
   Button5 = makeButton(Panel2, "Button5", "Swap red/blue", {kStripLeft, 128, kStripWidth, 21});
   Button6 = makeButton(Panel2, "Button6", "Gradient", {kStripLeft, 149, kStripWidth, 21});
   Button7 = makeButton(Panel2, "Button7", "Reverse", {kStripLeft, 170, kStripWidth, 21});
