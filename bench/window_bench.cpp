@@ -82,6 +82,29 @@ void BM_PickerDragMove(benchmark::State& state) {
 }
 BENCHMARK(BM_PickerDragMove);
 
+// One notification of the hue slider in the middle of a drag over a whole palette row: the 16
+// entries recoloured from the colours the drag began with, the edit cycle, the Refresh, the grid
+// redraw, the sheet reload and the paint events that follow. Every step is a new angle.
+void BM_HueShiftRowNotification(benchmark::State& state) {
+  OpenWindow window;
+  editor::PaletteEditor& editor = window.form().editor();
+  // The first activation's start-up request opens the sheet once more, from the event loop, and
+  // selects entry 0 alone; the row is selected after it.
+  OpenWindow::settle();
+  editor.SelectRowClick();
+  OpenWindow::settle();
+  if (editor.selection().size() != 16) throw std::runtime_error("the row was not selected");
+  editor.RangeSliderGestureBegan(editor::RangeSlider::Hue);
+  int degrees = 0;
+  for (auto _ : state) {
+    degrees = degrees % 180 + 1;
+    editor.RangeSliderChange(editor::RangeSlider::Hue, degrees);
+    OpenWindow::settle();
+  }
+  editor.RangeSliderGestureEnded(editor::RangeSlider::Hue);
+}
+BENCHMARK(BM_HueShiftRowNotification);
+
 }  // namespace
 
 int main(int argc, char** argv) {

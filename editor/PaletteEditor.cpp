@@ -1,12 +1,15 @@
 #include "editor/PaletteEditor.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "document/SheetCommands.h"
 #include "editor/GridGeometry.h"
+#include "editor/RangeCommands.h"
 #include "sheet/Layout.h"
 #include "sheet/PaletteRows.h"
 
@@ -124,9 +127,11 @@ void PaletteEditor::Exit1Click() {
 // Palette grid -----------------------------------------------------------------------------------
 
 void PaletteEditor::Image2MouseDown(int x, int y) {
+  gridPress_ = GridPress::Plain;
   beginGesture();
   runCommand([&] {
     selectedIndex_ = cellAt(x, y);
+    setSelection({selectedIndex_});
     // The colour loaded is the file's as it is now, not a picture drawn before another program
     // changed it.
     catchUpWithFile();
@@ -135,6 +140,14 @@ void PaletteEditor::Image2MouseDown(int x, int y) {
 }
 
 void PaletteEditor::Image2MouseUp(int x, int y) {
+  if (gridPress_ != GridPress::Plain) {
+    const GridPress press = std::exchange(gridPress_, GridPress::Plain);
+    runCommand([&] {
+      if (press == GridPress::Grabbing && onCell(x, y))
+        copySelectionBy(cellAt(x, y) - grabbedEntry_);
+    });
+    return;
+  }
   runCommand([&] {
     // A release past the grid's cells (after dragging off it) does nothing.
     if (!onCell(x, y)) return;
@@ -323,6 +336,7 @@ void PaletteEditor::openChosen(const std::string& path) {
   currentPath_ = path;
   Refresh();
   selectedIndex_ = 0;
+  setSelection({selectedIndex_});
   // Loading entry 0 may put it on the sliders' levels, channel by channel: one step, or part of
   // the gesture already under way.
   const bool ownGesture = !gestureOpen_;
@@ -477,6 +491,219 @@ void PaletteEditor::setMode(EditMode mode) {
 const std::string& PaletteEditor::sheetPath() const {
   if (currentPath_.empty()) throw std::runtime_error("No sheet is open");
   return currentPath_;
+}
+
+// Selection and range tools ---------------------------------------------------------------------
+
+void PaletteEditor::Image2MouseDown(int x, int y, Modifiers keys) {
+  if (!keys.shift && !keys.control && !keys.alt) {
+    Image2MouseDown(x, y);
+    return;
+  }
+  // Its release changes nothing unless the press grabs the selection.
+  gridPress_ = GridPress::Selecting;
+  runCommand([&] {
+    if (!onCell(x, y)) return;
+    const std::uint8_t index = cellAt(x, y);
+    if (keys.alt) {
+      if (std::binary_search(selection_.begin(), selection_.end(), index)) {
+        gridPress_ = GridPress::Grabbing;
+        grabbedEntry_ = index;
+      }
+    } else if (keys.shift) {
+      extendSelectionTo(index);
+    } else {
+      toggleSelected(index);
+    }
+  });
+}
+
+void PaletteEditor::ExtendSelection(std::uint8_t index) {
+  runCommand([&] { extendSelectionTo(index); });
+}
+
+void PaletteEditor::ToggleSelection(std::uint8_t index) {
+  runCommand([&] { toggleSelected(index); });
+}
+
+void PaletteEditor::ClearSelection() {
+  runCommand([&] { setSelection({selectedIndex_}); });
+}
+
+void PaletteEditor::SelectRowClick() {
+  runCommand([&] {
+    const int first = sheet::paletteRowOf(selectedIndex_) * static_cast<int>(sheet::kEntriesPerRow);
+    sheet::Selection row;
+    for (std::size_t k = 0; k < sheet::kEntriesPerRow; ++k)
+      row.push_back(static_cast<std::uint8_t>(first + static_cast<int>(k)));
+    setSelection(std::move(row));
+  });
+}
+
+void PaletteEditor::RangeSliderGestureBegan(RangeSlider slider) {
+  beginGesture();
+  runCommand([&] { beginRangeGesture(slider); });
+}
+
+void PaletteEditor::RangeSliderChange(RangeSlider slider, int value) {
+  runCommand([&] { rangeSliderChanged(slider, value); });
+}
+
+void PaletteEditor::RangeSliderGestureEnded(RangeSlider slider) {
+  endGesture();
+  runCommand([&] {
+    rangeGesture_.reset();
+    host_.showRangeLevel(slider, 0);
+  });
+}
+
+void PaletteEditor::SwapChannelsClick(sheet::ChannelOrder order) {
+  runCommand([&] { applyRangeTool(editor::swapChannels(selection_, order)); });
+}
+
+void PaletteEditor::GradientClick(sheet::GradientSpace space) {
+  runCommand([&] { applyRangeTool(editor::gradient(selection_, space)); });
+}
+
+void PaletteEditor::ReverseClick() {
+  runCommand([&] { applyRangeTool(editor::reverse(selection_)); });
+}
+
+void PaletteEditor::SortClick(sheet::SortKey key) {
+  runCommand([&] { applyRangeTool(editor::sort(selection_, key)); });
+}
+
+void PaletteEditor::CopyRangeClick() {
+  runCommand([&] {
+    sheetPath();
+    if (selection_.empty()) return;
+    // The next row's place is the usual target: a ramp copied to become another team's colour.
+    const int front = selection_.front();
+    const int below = front + static_cast<int>(sheet::kEntriesPerRow);
+    const int suggested = below < static_cast<int>(sheet::kPaletteEntries) ? below : front;
+    const std::optional<int> target =
+        host_.askEntryIndex("Copy the selected entries to the entries from index:", suggested);
+    if (!target) return;
+    if (*target < 0 || *target >= static_cast<int>(sheet::kPaletteEntries))
+      throw std::invalid_argument("Cannot copy the range to entry " + std::to_string(*target) +
+                                  ": the palette's entries are 0 to 255.");
+    copySelectionBy(*target - front);
+  });
+}
+
+void PaletteEditor::SwapEntriesClick() {
+  runCommand([&] {
+    sheetPath();
+    if (selection_.size() != 2)
+      throw std::invalid_argument("Swapping entries needs exactly two selected entries, not " +
+                                  std::to_string(selection_.size()) + ".");
+    applyRangeTool(editor::swapEntries(selection_[0], selection_[1]));
+  });
+}
+
+void PaletteEditor::setSelection(sheet::Selection selection) {
+  if (selection == selection_) return;
+  selection_ = std::move(selection);
+  dropRangeGesture();
+  std::vector<bool> selected(sheet::kPaletteEntries, false);
+  for (std::uint8_t index : selection_) selected[index] = true;
+  host_.drawSelection(selected);
+}
+
+void PaletteEditor::extendSelectionTo(std::uint8_t index) {
+  sheet::Selection range;
+  for (int i = std::min(selectedIndex_, index); i <= std::max(selectedIndex_, index); ++i)
+    range.push_back(static_cast<std::uint8_t>(i));
+  setSelection(std::move(range));
+}
+
+void PaletteEditor::toggleSelected(std::uint8_t index) {
+  sheet::Selection toggled = selection_;
+  const auto at = std::lower_bound(toggled.begin(), toggled.end(), index);
+  if (at != toggled.end() && *at == index) {
+    toggled.erase(at);
+  } else {
+    toggled.insert(at, index);
+  }
+  setSelection(std::move(toggled));
+}
+
+void PaletteEditor::beginRangeGesture(RangeSlider slider) {
+  dropRangeGesture();
+  sheetPath();
+  // The colours to start from are the file's as it is now.
+  catchUpWithFile();
+  rangeGesture_ = RangeGesture{slider, selection_, sheet::selectedColours(buffer_, selection_)};
+}
+
+void PaletteEditor::dropRangeGesture() {
+  if (!rangeGesture_) return;
+  const RangeSlider slider = rangeGesture_->slider;
+  rangeGesture_.reset();
+  host_.showRangeLevel(slider, 0);
+}
+
+void PaletteEditor::rangeSliderChanged(RangeSlider slider, int value) {
+  // Colours taken for another slider, or by a gesture that has ended since, are not this one's.
+  if (rangeGesture_ && (rangeGesture_->slider != slider || !gestureOpen_)) dropRangeGesture();
+  const bool ownGesture = !gestureOpen_;
+  if (ownGesture) beginGesture();
+  struct End {
+    PaletteEditor& editor;
+    bool own;
+    ~End() {
+      if (!own) return;
+      try {
+        editor.endGesture();
+        editor.dropRangeGesture();
+      } catch (...) {
+      }
+    }
+  } end{*this, ownGesture};
+
+  value = std::clamp(value, -rangeLimit(slider), rangeLimit(slider));
+  host_.showRangeLevel(slider, value);
+  if (!rangeGesture_) beginRangeGesture(slider);
+  const RangeGesture& gesture = *rangeGesture_;
+  if (gesture.selection.empty()) return;
+  const DisplayColor shown = sheet::entryColor(buffer_, selectedIndex_);
+  switch (slider) {
+    case RangeSlider::Hue:
+      document::apply(document_, hueShift(gesture.selection, gesture.original, value));
+      break;
+    case RangeSlider::Saturation:
+      document::apply(document_, saturation(gesture.selection, gesture.original, value));
+      break;
+    case RangeSlider::Lightness:
+      document::apply(document_, lightness(gesture.selection, gesture.original, value));
+      break;
+  }
+  Refresh();
+  // Most steps of a drag leave many entries on the levels they had; the selected one is shown
+  // again only when it changed.
+  if (sheet::entryColor(buffer_, selectedIndex_) != shown) showSelectedEntry();
+}
+
+void PaletteEditor::applyRangeTool(const document::SheetCommand& command) {
+  sheetPath();
+  dropRangeGesture();
+  // A tool is a step of its own, even in the middle of a run of key presses on a slider.
+  endGesture();
+  if (command.writes.empty()) return;
+  document::apply(document_, command);
+  Refresh();
+  showSelectedEntry();
+}
+
+void PaletteEditor::copySelectionBy(int offset) {
+  sheetPath();
+  sheet::Selection moved;
+  for (std::uint8_t index : selection_) {
+    const int to = index + offset;
+    if (to >= 0 && to < static_cast<int>(sheet::kPaletteEntries)) moved.push_back(index);
+  }
+  if (moved.empty() || offset == 0) return;
+  applyRangeTool(editor::copyRange(moved, static_cast<std::uint8_t>(moved.front() + offset)));
 }
 
 }  // namespace editor

@@ -7,16 +7,25 @@
 #include <string>
 #include <vector>
 
+#include "document/SheetCommands.h"
 #include "document/SheetDocument.h"
 #include "editor/DialogFolder.h"
 #include "editor/WindowHost.h"
 #include "palettefile/PaletteFile.h"
 #include "sheet/Palette.h"
+#include "sheet/RangeTools.h"
 #include "sheet/SheetFile.h"
 
 namespace editor {
 
 using sheet::SliderLevels;
+
+// The keys held at a press on the palette grid.
+struct Modifiers {
+  bool shift = false;
+  bool control = false;
+  bool alt = false;
+};
 
 // The controller behind the main window. It holds all editor state, changes the sheet through its
 // SheetDocument and drives the window through WindowHost. Every public entry point runs to
@@ -45,6 +54,39 @@ class PaletteEditor {
   // Palette grid, in grid pixels.
   void Image2MouseDown(int x, int y);
   void Image2MouseUp(int x, int y);
+  // A press with keys held changes only the selection, and neither it nor its release loads,
+  // writes, previews or copies anything: Shift extends the selection from the selected entry to
+  // the pressed one, Control adds or removes the pressed entry. Alt grabs the selection at a
+  // selected entry; the release copies the selection so that the grabbed entry lands on the
+  // released one. Presses off the cells do nothing. A press with no keys is the plain press.
+  void Image2MouseDown(int x, int y, Modifiers keys);
+
+  // The selection: the entries the range tools work on, in palette order. A plain press, Escape
+  // and opening a sheet make it the selected entry alone.
+  void ExtendSelection(std::uint8_t index);
+  void ToggleSelection(std::uint8_t index);
+  void ClearSelection();
+  // Edit > Select row: the 16 entries of the selected entry's row.
+  void SelectRowClick();
+
+  // The range sliders. A gesture (a press and its release, or a run of key presses) computes
+  // every notification from the selected colours as they were when it began, is one step of the
+  // history, and puts the slider back at 0 when it ends. A notification outside a gesture is a
+  // gesture of its own.
+  void RangeSliderGestureBegan(RangeSlider slider);
+  void RangeSliderChange(RangeSlider slider, int value);
+  void RangeSliderGestureEnded(RangeSlider slider);
+
+  // The range tools, one step each; every one leaves the entries outside the selection alone.
+  void SwapChannelsClick(sheet::ChannelOrder order);
+  void GradientClick(sheet::GradientSpace space);
+  void ReverseClick();
+  void SortClick(sheet::SortKey key);
+  // Edit > Copy range to...: asks where the selection's first entry goes.
+  void CopyRangeClick();
+  // Exchanges the two selected entries and remaps the pixels; refused unless exactly two are
+  // selected.
+  void SwapEntriesClick();
 
   // The start and end of a gesture on a slider: a press and its release, or a run of key presses
   // or wheel steps. Notifications outside a gesture are a step each.
@@ -110,6 +152,7 @@ class PaletteEditor {
   bool pickerDragging() const { return pickerDragging_; }
   bool oldPortraitMode() const { return oldPortraitMode_; }
   SliderLevels sliders() const { return sliders_; }
+  const sheet::Selection& selection() const { return selection_; }
 
   const document::SheetDocument& document() const { return document_; }
   HistoryView historyView() const;
@@ -159,6 +202,24 @@ class PaletteEditor {
                                         ColourTarget target, const std::string& stepName,
                                         const std::string& source);
   std::string paletteFolder() const;
+  // Makes `selection` the selection and draws it; a range slider's gesture over the old one
+  // stops computing from its colours.
+  void setSelection(sheet::Selection selection);
+  // From the selected entry to `index`, in palette order.
+  void extendSelectionTo(std::uint8_t index);
+  // Adds `index` to the selection, or takes it out.
+  void toggleSelected(std::uint8_t index);
+  // Takes the selected colours a range slider's gesture computes from.
+  void beginRangeGesture(RangeSlider slider);
+  // Forgets them and puts the slider back at 0.
+  void dropRangeGesture();
+  void rangeSliderChanged(RangeSlider slider, int value);
+  // Runs a range tool over the selection as one step and shows the result; nothing to do for an
+  // empty selection.
+  void applyRangeTool(const document::SheetCommand& command);
+  // Copies the selection `offset` entries on; the entries that would land outside the palette
+  // are left out.
+  void copySelectionBy(int offset);
 
   WindowHost& host_;
   sheet::SheetBuffer buffer_;
@@ -191,6 +252,17 @@ class PaletteEditor {
 
   // The folder of the last palette file chosen; empty until one is.
   std::string paletteFolder_;
+  sheet::Selection selection_{0};
+  // What the press on the grid in progress does at its release.
+  enum class GridPress { Plain, Selecting, Grabbing };
+  GridPress gridPress_ = GridPress::Plain;
+  std::uint8_t grabbedEntry_ = 0;
+  struct RangeGesture {
+    RangeSlider slider = RangeSlider::Hue;
+    sheet::Selection selection;
+    std::vector<DisplayColor> original;
+  };
+  std::optional<RangeGesture> rangeGesture_;
 };
 
 }  // namespace editor

@@ -25,6 +25,16 @@ enum class EditMode { None, Single, Row };
 
 const char* modeName(EditMode mode);
 
+// The range tools' sliders in the Palette panel: hue in degrees (-180..180), saturation and
+// lightness as amounts (-100..100).
+enum class RangeSlider { Hue, Saturation, Lightness };
+inline constexpr int kHueShiftLimit = 180;
+inline constexpr int kAmountLimit = 100;
+// A range slider runs from -rangeLimit to +rangeLimit, with the neutral 0 in the middle.
+constexpr int rangeLimit(RangeSlider slider) {
+  return slider == RangeSlider::Hue ? kHueShiftLimit : kAmountLimit;
+}
+
 // Thrown by WindowHost::loadSheetPicture when a file cannot be shown as a picture.
 class PictureError : public std::runtime_error {
  public:
@@ -102,6 +112,14 @@ class WindowHost {
   // The colour the swatch shows for the selected entry, as "#RRGGBB" in the exact-value field and
   // as its 15-bit value beside it.
   virtual void showEntryValue(DisplayColor color) = 0;
+
+  // Frames the cells of the selected entries, one flag per palette entry, in a colour of their
+  // own; the selected entry's frame stays on top.
+  virtual void drawSelection(const std::vector<bool>& selected) = 0;
+  // Moves a range slider's thumb without raising its change event and shows its value.
+  virtual void showRangeLevel(RangeSlider slider, int value) = 0;
+  // Asks for a palette entry's index, offering `suggested`; nothing when the user cancels.
+  virtual std::optional<int> askEntryIndex(const std::string& question, int suggested) = 0;
 };
 
 }  // namespace editor

@@ -11,6 +11,7 @@
 #include <QFont>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -176,6 +177,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   createMenu();
   createControls();
   createExchange();
+  createRangeTools();
 
   editor_.FormCreate();
   FormCreate();
@@ -218,7 +220,7 @@ void TForm1::createControls() {
   Image3->setPicture(window::newPickerPicture());
 
   // Right of the palette panel, where it covers neither of the others at the first window size.
-  Panel3 = makePanel(Panel4, "Panel3", {466, 2, 222, 330});
+  Panel3 = makePanel(Panel4, "Panel3", {568, 2, 222, 330});
   Label3 = makeTitle(Panel3, "Label3", "History", {2, 2, 218, 16});
   ListBox1 = new QListWidget(Panel3);
   ListBox1->setObjectName("ListBox1");
@@ -427,7 +429,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   const int y = pixelOf(mouse->position().y());
 
   if (watched == Image2) {
-    if (press) editor_.Image2MouseDown(x, y);
+    if (press) {
+      const Qt::KeyboardModifiers held = mouse->modifiers();
+      editor_.Image2MouseDown(x, y,
+                              {held.testFlag(Qt::ShiftModifier), held.testFlag(Qt::ControlModifier),
+                               held.testFlag(Qt::AltModifier)});
+    }
     if (release) editor_.Image2MouseUp(x, y);
   } else if (watched == Image3) {
     if (press) editor_.Image3MouseDown(x, y);
@@ -437,7 +444,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (press) Label1MouseDown(x, y);
     if (move) Label1MouseMove(x, y);
     if (release) Label1MouseUp();
-  } else if (watched == Label2) {
+  } else if (watched == Label2 || watched == Label9) {
     if (press) Label2MouseDown(x, y);
     if (move) Label2MouseMove(x, y);
     if (release) Label2MouseUp();
@@ -618,7 +625,9 @@ void TForm1::drawGrid(const editor::ColorTable& colors) {
 
 void TForm1::drawHighlight(std::uint8_t previous, std::uint8_t current) {
   window::paintCellFrame(grid(), previous, window::kEraseColor);
-  window::paintCellFrame(grid(), current, window::kFrameColor);
+  // Erasing the old frame takes the lines it shares with its neighbours, the selection's too.
+  framedEntry_ = current;
+  paintSelectionFrames();
   Image2->shown();
 }
 
@@ -694,6 +703,268 @@ void TForm1::endSliderPresses() {
     bar->letGo();
   }
   endSliderGesture();
+  endRangeSliderPresses();
+}
+
+// Range tools ------------------------------------------------------------------------------------
+
+namespace {
+
+using editor::RangeSlider;
+
+// The strip stands right of the palette controls, which keep their places; the panel grows to
+// hold it.
+constexpr int kWidePaletteWidth = 302;
+constexpr int kStripLeft = 199;
+constexpr int kStripWidth = 100;
+constexpr int kStripTextInset = 2;
+constexpr int kHuePageStep = 15;
+constexpr int kAmountPageStep = 10;
+
+// Azure: apart from the yellow of the selected entry and from the white between the squares.
+constexpr DisplayColor kSelectionFrameColor = 0xFF6000;
+
+QLabel* makeStripText(QWidget* parent, const char* name, const QString& text, int top) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setAutoFillBackground(true);
+  label->setGeometry(kStripLeft + kStripTextInset, top, kStripWidth - kStripTextInset, 13);
+  return label;
+}
+
+window::LevelSlider* makeRangeSlider(QWidget* parent, const char* name, RangeSlider which,
+                                     int pageStep, int top) {
+  window::LevelSlider* slider = makeSlider(parent, name, {kStripLeft, top, kStripWidth, 20});
+  slider->setRange(-editor::rangeLimit(which), editor::rangeLimit(which));
+  slider->setPageStep(pageStep);
+  slider->setValue(0);
+  // Opaque, as the level sliders are, so a moved thumb repaints the slider alone.
+  slider->setAutoFillBackground(true);
+  return slider;
+}
+
+// The values one pixel of a slider's groove spans, rounded up.
+int rangeDetent(const QSlider* bar) {
+  const int span = bar->maximum() - bar->minimum();
+  const int pixels = std::max(bar->width(), 1);
+  return (span + pixels - 1) / pixels;
+}
+
+// "Hue +30°", "Saturation −20", "Lightness 0".
+QString rangeText(RangeSlider slider, int value) {
+  const QString number = value > 0   ? QStringLiteral("+%1").arg(value)
+                         : value < 0 ? QStringLiteral("\u2212%1").arg(-value)
+                                     : QStringLiteral("0");
+  switch (slider) {
+    case RangeSlider::Hue:
+      return QStringLiteral("Hue %1\u00B0").arg(number);
+    case RangeSlider::Saturation:
+      return QStringLiteral("Saturation %1").arg(number);
+    case RangeSlider::Lightness:
+      break;
+  }
+  return QStringLiteral("Lightness %1").arg(number);
+}
+
+}  // namespace
+
+void TForm1::createRangeTools() {
+  Panel2->resize(kWidePaletteWidth, Panel2->height());
+  Label9 = makeTitle(Panel2, "Label9", "Range", {kStripLeft, 2, kStripWidth, 16});
+  Label9->installEventFilter(this);
+  Label10 = makeStripText(Panel2, "Label10", rangeText(RangeSlider::Hue, 0), 20);
+  TrackBar4 = makeRangeSlider(Panel2, "TrackBar4", RangeSlider::Hue, kHuePageStep, 33);
+  Label11 = makeStripText(Panel2, "Label11", rangeText(RangeSlider::Saturation, 0), 55);
+  TrackBar5 = makeRangeSlider(Panel2, "TrackBar5", RangeSlider::Saturation, kAmountPageStep, 68);
+  Label12 = makeStripText(Panel2, "Label12", rangeText(RangeSlider::Lightness, 0), 90);
+  TrackBar6 = makeRangeSlider(Panel2, "TrackBar6", RangeSlider::Lightness, kAmountPageStep, 103);
+  Button5 = makeButton(Panel2, "Button5", "Swap red/blue", {kStripLeft, 128, kStripWidth, 21});
+  Button6 = makeButton(Panel2, "Button6", "Gradient", {kStripLeft, 149, kStripWidth, 21});
+  Button7 = makeButton(Panel2, "Button7", "Reverse", {kStripLeft, 170, kStripWidth, 21});
+  Button8 = makeButton(Panel2, "Button8", "Sort by lightness", {kStripLeft, 191, kStripWidth, 21});
+  Label13 = makeStripText(Panel2, "Label13", "1 selected", 216);
+  Button5->setToolTip(QStringLiteral("Swap the red and blue of the selected entries"));
+  Button6->setToolTip(QStringLiteral("Even ramp from the first selected entry to the last"));
+  Button7->setToolTip(QStringLiteral("The selected colours in the opposite order"));
+  Button8->setToolTip(QStringLiteral("Sort the selected colours from dark to light"));
+
+  connect(Button5, &QPushButton::clicked, this,
+          [this] { editor_.SwapChannelsClick(sheet::ChannelOrder::Bgr); });
+  connect(Button6, &QPushButton::clicked, this,
+          [this] { editor_.GradientClick(sheet::GradientSpace::Rgb); });
+  connect(Button7, &QPushButton::clicked, this, [this] { editor_.ReverseClick(); });
+  connect(Button8, &QPushButton::clicked, this,
+          [this] { editor_.SortClick(sheet::SortKey::Lightness); });
+
+  for (RangeSlider which : {RangeSlider::Hue, RangeSlider::Saturation, RangeSlider::Lightness}) {
+    window::LevelSlider* bar = rangeSlider(which);
+    connect(bar, &QSlider::actionTriggered, this,
+            [this, bar, which](int) { rangeSliderAction(bar, which); });
+    connect(bar, &QSlider::sliderPressed, this, [this, which] { beginRangeGesture(which); });
+    connect(bar, &QSlider::sliderReleased, this, [this] { endRangeGesture(); });
+  }
+  rangeRun_ = new QTimer(this);
+  rangeRun_->setSingleShot(true);
+  rangeRun_->setInterval(kStepRunPause);
+  connect(rangeRun_, &QTimer::timeout, this, [this] { endRangeGesture(); });
+
+  createRangeMenu();
+  selection_.assign(sheet::kPaletteEntries, false);
+}
+
+void TForm1::createRangeMenu() {
+  Edit1->addSeparator();
+  Selectrow1 = addItem(Edit1, "Selectrow1", "Select row");
+  Selectrow1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+  Selectoneentry1 = addItem(Edit1, "Selectoneentry1", "Select one entry");
+  Selectoneentry1->setShortcut(QKeySequence(Qt::Key_Escape));
+  Copyrangeto1 = addItem(Edit1, "Copyrangeto1", "Copy range to\u2026");
+  connect(Selectrow1, &QAction::triggered, this, [this] { editor_.SelectRowClick(); });
+  connect(Selectoneentry1, &QAction::triggered, this, [this] { editor_.ClearSelection(); });
+  connect(Copyrangeto1, &QAction::triggered, this, [this] { editor_.CopyRangeClick(); });
+
+  // Between Edit and Settings.
+  Range1 = new QMenu(QStringLiteral("&Range"), menuBar());
+  Range1->setObjectName("Range1");
+  menuBar()->insertMenu(Settings1->menuAction(), Range1);
+  const auto swapItem = [this](const char* name, const QString& caption,
+                               sheet::ChannelOrder order) {
+    QAction* item = addItem(Range1, name, caption);
+    connect(item, &QAction::triggered, this, [this, order] { editor_.SwapChannelsClick(order); });
+    return item;
+  };
+  Swapredandblue1 =
+      swapItem("Swapredandblue1", "Swap &red and blue (RGB \u2192 BGR)", sheet::ChannelOrder::Bgr);
+  Swapredandgreen1 = swapItem("Swapredandgreen1", "Swap red and &green (RGB \u2192 GRB)",
+                              sheet::ChannelOrder::Grb);
+  Swapgreenandblue1 = swapItem("Swapgreenandblue1", "Swap green and &blue (RGB \u2192 RBG)",
+                               sheet::ChannelOrder::Rbg);
+  Rotatetogbr1 =
+      swapItem("Rotatetogbr1", "Rotate channels (RGB \u2192 GBR)", sheet::ChannelOrder::Gbr);
+  Rotatetobrg1 =
+      swapItem("Rotatetobrg1", "Rotate channels (RGB \u2192 BRG)", sheet::ChannelOrder::Brg);
+  Range1->addSeparator();
+  Gradient1 = addItem(Range1, "Gradient1", "Gra&dient in RGB");
+  Gradientinoklab1 = addItem(Range1, "Gradientinoklab1", "Gradient in &OKLab");
+  Reverse1 = addItem(Range1, "Reverse1", "Re&verse");
+  Sortbylightness1 = addItem(Range1, "Sortbylightness1", "Sort by &lightness");
+  Sortbyhue1 = addItem(Range1, "Sortbyhue1", "Sort by &hue");
+  Range1->addSeparator();
+  Swapentries1 = addItem(Range1, "Swapentries1", "Swap the two &entries and their pixels");
+  Swapentries1->setEnabled(false);
+
+  connect(Gradient1, &QAction::triggered, this,
+          [this] { editor_.GradientClick(sheet::GradientSpace::Rgb); });
+  connect(Gradientinoklab1, &QAction::triggered, this,
+          [this] { editor_.GradientClick(sheet::GradientSpace::OkLab); });
+  connect(Reverse1, &QAction::triggered, this, [this] { editor_.ReverseClick(); });
+  connect(Sortbylightness1, &QAction::triggered, this,
+          [this] { editor_.SortClick(sheet::SortKey::Lightness); });
+  connect(Sortbyhue1, &QAction::triggered, this,
+          [this] { editor_.SortClick(sheet::SortKey::Hue); });
+  connect(Swapentries1, &QAction::triggered, this, [this] { editor_.SwapEntriesClick(); });
+}
+
+window::LevelSlider* TForm1::rangeSlider(RangeSlider slider) const {
+  switch (slider) {
+    case RangeSlider::Hue:
+      return TrackBar4;
+    case RangeSlider::Saturation:
+      return TrackBar5;
+    case RangeSlider::Lightness:
+      break;
+  }
+  return TrackBar6;
+}
+
+QLabel* TForm1::rangeLabel(RangeSlider slider) const {
+  switch (slider) {
+    case RangeSlider::Hue:
+      return Label10;
+    case RangeSlider::Saturation:
+      return Label11;
+    case RangeSlider::Lightness:
+      break;
+  }
+  return Label12;
+}
+
+void TForm1::rangeSliderAction(window::LevelSlider* bar, RangeSlider slider) {
+  // A pixel of the groove spans several values: a drag back to the middle stops at 0, the value
+  // that gives back the colours the gesture began with.
+  if (bar->isSliderDown() && std::abs(bar->sliderPosition()) <= rangeDetent(bar))
+    bar->setSliderPosition(0);
+  if (!bar->isSliderDown()) {
+    beginRangeGesture(slider);
+    rangeRun_->start();
+  }
+  editor_.RangeSliderChange(slider, bar->sliderPosition());
+}
+
+void TForm1::beginRangeGesture(RangeSlider slider) {
+  if (rangeGesture_ == slider) return;
+  endRangeGesture();
+  rangeGesture_ = slider;
+  editor_.RangeSliderGestureBegan(slider);
+}
+
+void TForm1::endRangeGesture() {
+  rangeRun_->stop();
+  if (!rangeGesture_) return;
+  const RangeSlider slider = *rangeGesture_;
+  rangeGesture_.reset();
+  editor_.RangeSliderGestureEnded(slider);
+}
+
+void TForm1::endRangeSliderPresses() {
+  for (window::LevelSlider* bar : {TrackBar4, TrackBar5, TrackBar6}) {
+    const QSignalBlocker quiet(bar);
+    bar->letGo();
+  }
+  endRangeGesture();
+}
+
+void TForm1::drawSelection(const std::vector<bool>& selected) {
+  for (std::size_t i = 0; i < selection_.size(); ++i)
+    if (selection_[i])
+      window::paintCellFrame(grid(), static_cast<std::uint8_t>(i), window::kEraseColor);
+  selection_ = selected;
+  selection_.resize(sheet::kPaletteEntries, false);
+  paintSelectionFrames();
+  Image2->shown();
+
+  const auto count = std::count(selection_.begin(), selection_.end(), true);
+  Label13->setText(QStringLiteral("%1 selected").arg(count));
+  Swapentries1->setEnabled(count == 2);
+}
+
+void TForm1::paintSelectionFrames() {
+  for (std::size_t i = 0; i < selection_.size(); ++i)
+    if (selection_[i])
+      window::paintCellFrame(grid(), static_cast<std::uint8_t>(i), kSelectionFrameColor);
+  if (framedEntry_) window::paintCellFrame(grid(), *framedEntry_, window::kFrameColor);
+}
+
+void TForm1::showRangeLevel(RangeSlider slider, int value) {
+  window::LevelSlider* bar = rangeSlider(slider);
+  {
+    const QSignalBlocker quiet(bar);
+    bar->setValue(value);
+  }
+  rangeLabel(slider)->setText(rangeText(slider, value));
+}
+
+std::optional<int> TForm1::askEntryIndex(const std::string& question, int suggested) {
+  QInputDialog dialog(this);
+  dialog.setObjectName("EntryIndexDialog");
+  dialog.setWindowTitle(QStringLiteral("Copy range to"));
+  dialog.setLabelText(QString::fromStdString(question));
+  dialog.setInputMode(QInputDialog::IntInput);
+  dialog.setIntRange(0, static_cast<int>(sheet::kPaletteEntries) - 1);
+  dialog.setIntValue(suggested);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.intValue();
 }
 
 void TForm1::createExchange() {

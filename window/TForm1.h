@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "demo/DemoSprites.h"
 #include "editor/PaletteEditor.h"
@@ -75,6 +76,9 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   void showStatus(const std::string& text) override;
   void setClipboardText(const std::string& text) override;
   void showEntryValue(editor::DisplayColor color) override;
+  void drawSelection(const std::vector<bool>& selected) override;
+  void showRangeLevel(editor::RangeSlider slider, int value) override;
+  std::optional<int> askEntryIndex(const std::string& question, int suggested) override;
 
  protected:
   bool event(QEvent* event) override;
@@ -120,6 +124,21 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   // Watches the open sheet, so that a change another program makes is shown.
   void watchSheet(const std::string& path);
   QLabel* levelLabel(editor::Channel channel) const;
+
+  // The range tools: the Range menu, the Edit menu's selection items and the tool strip at the
+  // Palette panel's right.
+  void createRangeTools();
+  void createRangeMenu();
+  window::LevelSlider* rangeSlider(editor::RangeSlider slider) const;
+  QLabel* rangeLabel(editor::RangeSlider slider) const;
+  // As for the level sliders: a thumb drag is one gesture, and so is a run of key presses,
+  // wheel steps or groove clicks.
+  void rangeSliderAction(window::LevelSlider* bar, editor::RangeSlider slider);
+  void beginRangeGesture(editor::RangeSlider slider);
+  void endRangeGesture();
+  void endRangeSliderPresses();
+  // The selection's frames, then the selected entry's on top.
+  void paintSelectionFrames();
   // The grid picture, made white at its first use.
   QImage& grid();
   // The palette exchange: the File menu's import and export, the grid's clipboard keys and the
@@ -153,6 +172,12 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   bool sliderGesture_ = false;
   // The exact-value field shows its text as no colour.
   bool hexInvalid_ = false;
+
+  // The selection as last drawn, and the entry the yellow frame is on.
+  std::vector<bool> selection_;
+  std::optional<std::uint8_t> framedEntry_;
+  QTimer* rangeRun_ = nullptr;
+  std::optional<editor::RangeSlider> rangeGesture_;
 
   // Error texts waiting for the box that is up to close.
   std::deque<std::string> pendingErrors_;
@@ -191,6 +216,19 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   QPushButton* standard = nullptr;
   QLineEdit* HexEdit = nullptr;
   QLabel* Bgr555Label = nullptr;
+  // The range tool strip.
+  QLabel* Label9 = nullptr;
+  QLabel* Label10 = nullptr;
+  QLabel* Label11 = nullptr;
+  QLabel* Label12 = nullptr;
+  QLabel* Label13 = nullptr;
+  window::LevelSlider* TrackBar4 = nullptr;
+  window::LevelSlider* TrackBar5 = nullptr;
+  window::LevelSlider* TrackBar6 = nullptr;
+  QPushButton* Button5 = nullptr;
+  QPushButton* Button6 = nullptr;
+  QPushButton* Button7 = nullptr;
+  QPushButton* Button8 = nullptr;
 
   // Main menu.
   QMenu* File1 = nullptr;
@@ -217,4 +255,19 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   QAction* Zoom1 = nullptr;
   QAction* Scripts1 = nullptr;
   QAction* About1 = nullptr;
+  QAction* Selectrow1 = nullptr;
+  QAction* Selectoneentry1 = nullptr;
+  QAction* Copyrangeto1 = nullptr;
+  QMenu* Range1 = nullptr;
+  QAction* Swapredandblue1 = nullptr;
+  QAction* Swapredandgreen1 = nullptr;
+  QAction* Swapgreenandblue1 = nullptr;
+  QAction* Rotatetogbr1 = nullptr;
+  QAction* Rotatetobrg1 = nullptr;
+  QAction* Gradient1 = nullptr;
+  QAction* Gradientinoklab1 = nullptr;
+  QAction* Reverse1 = nullptr;
+  QAction* Sortbylightness1 = nullptr;
+  QAction* Sortbyhue1 = nullptr;
+  QAction* Swapentries1 = nullptr;
 };

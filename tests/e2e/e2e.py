@@ -12,6 +12,8 @@
                            is as it was before
     e2e.py BINARY filelimit  under a file-size limit below the sheet's size the first write fails:
                            an error box comes up, the program goes on, the file keeps its length
+    e2e.py BINARY range    select the selected entry's row with Ctrl+R, swap its red and blue
+                           through the Range menu with the keyboard, check the file's bytes
 
 Run it on a display of its own (tests/e2e/run-e2e starts one with xvfb-run). Every wait has a
 deadline, and the program is killed on the way out whatever happens.
@@ -406,6 +408,43 @@ def scenario_history(binary, folder):
         editor.stop()
 
 
+def scenario_range(binary, folder):
+    path = os.path.join(folder, "range.bmp")
+    original = fixture_sheet()
+    with open(path, "wb") as f:
+        f.write(original)
+
+    editor = Editor(binary, folder)
+    try:
+        dialog = open_dialog(editor)
+        xdotool("type", "--delay", 20, path)
+        xdotool("key", "Return")
+        wait_for("the dialog to close", lambda: find_window("Open") != dialog)
+        first = tuple(reversed(fixture_entry(0)[:3]))
+        wait_for("the palette grid", lambda: Screen().find_grid(first))
+
+        # Entry 0 is selected: Ctrl+R takes palette row 0, Alt+R opens the Range menu and R is its
+        # "Swap red and blue".
+        window = find_window("Palette Editor Beta")
+        xdotool("windowfocus", "--sync", window)
+        time.sleep(0.3)
+        xdotool("key", "ctrl+r")
+        time.sleep(0.3)
+        xdotool("key", "alt+r")
+        time.sleep(0.5)
+        xdotool("key", "r")
+
+        expected = bytearray(original)
+        for i in range(16):
+            at = PALETTE_OFFSET + 4 * i
+            expected[at], expected[at + 2] = original[at + 2], original[at]
+        expected = bytes(expected)
+        wait_for("row 0 with red and blue swapped",
+                 lambda: open(path, "rb").read() == expected, timeout=10)
+    finally:
+        editor.stop()
+
+
 def scenario_cancel(binary, folder):
     editor = Editor(binary, folder)
     try:
@@ -419,7 +458,8 @@ def scenario_cancel(binary, folder):
 
 
 SCENARIOS = {"edit": scenario_edit, "cancel": scenario_cancel, "filelimit": scenario_filelimit,
-             "history": scenario_history, "import": scenario_import}
+             "history": scenario_history, "import": scenario_import,
+             "range": scenario_range}
 
 
 def main():

@@ -53,6 +53,25 @@ const std::vector<Command>& commands() {
          h.picker = [](int, int) -> DisplayColor { return 0x406080; };
          e.Image3MouseDown(10, 10);
        }},
+      {"HueSliderDrag",
+       [](PaletteEditor& e, FakeWindowHost&) {
+         e.RangeSliderGestureBegan(RangeSlider::Hue);
+         e.RangeSliderChange(RangeSlider::Hue, 40);
+         e.RangeSliderChange(RangeSlider::Hue, 50);
+         e.RangeSliderGestureEnded(RangeSlider::Hue);
+       }},
+      {"SwapChannels",
+       [](PaletteEditor& e, FakeWindowHost&) { e.SwapChannelsClick(sheet::ChannelOrder::Bgr); }},
+      {"CopyRangeByAltDrag",
+       [](PaletteEditor& e, FakeWindowHost&) {
+         e.Image2MouseDown(cellX(0), cellY(0), {.alt = true});
+         e.Image2MouseUp(cellX(37), cellY(37));
+       }},
+      {"SwapEntries",
+       [](PaletteEditor& e, FakeWindowHost&) {
+         e.ToggleSelection(9);
+         e.SwapEntriesClick();
+       }},
   };
   return all;
 }

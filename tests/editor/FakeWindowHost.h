@@ -171,6 +171,30 @@ class FakeWindowHost : public WindowHost {
   std::optional<DisplayColor> entryValue;
   int entryValueShown = 0;
 
+  // Kept apart from the log too: the selection frames and the range sliders as last drawn.
+  void drawSelection(const std::vector<bool>& selected) override {
+    selection = selected;
+    ++selectionDrawn;
+  }
+  std::vector<bool> selection;
+  int selectionDrawn = 0;
+
+  void showRangeLevel(RangeSlider slider, int value) override {
+    rangeLevels[static_cast<std::size_t>(slider)] = value;
+  }
+  // Hue, saturation, lightness.
+  int rangeLevels[3] = {0, 0, 0};
+
+  // One answer per askEntryIndex, taken from the front; nothing left means the user cancels.
+  std::deque<std::optional<int>> indexAnswers;
+  std::optional<int> askEntryIndex(const std::string& question, int suggested) override {
+    record("askEntryIndex(" + question + "," + std::to_string(suggested) + ")");
+    if (indexAnswers.empty()) return std::nullopt;
+    std::optional<int> answer = indexAnswers.front();
+    indexAnswers.pop_front();
+    return answer;
+  }
+
  private:
   // Each entry's square covers its cell one pixel inside the frame lines; the frame lines and the
   // grid's last pixel line stay white.

@@ -1,0 +1,523 @@
+// The selection of palette entries and the range tools on it: which presses change the
+// selection and nothing else, and what each tool leaves in the sheet file and its history.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "EditorTestSupport.h"
+#include "sheet/RangeTools.h"
+#include "sheet/SheetFile.h"
+
+namespace editor::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+using sheet::Selection;
+
+Modifiers shift() { return {.shift = true}; }
+Modifiers control() { return {.control = true}; }
+Modifiers alt() { return {.alt = true}; }
+
+// `file` after `change`, run on a buffer holding it as an edit cycle would.
+Bytes changed(const Bytes& file, const std::function<void(sheet::SheetBuffer&)>& change) {
+  sheet::SheetBuffer buffer;
+  std::copy(file.begin(), file.end(), buffer.bytes.begin());
+  buffer.bytesRead = static_cast<std::int32_t>(file.size());
+  change(buffer);
+  return Bytes(buffer.bytes.begin(), buffer.bytes.begin() + static_cast<long>(file.size()));
+}
+
+std::vector<bool> maskOf(const Selection& selection) {
+  std::vector<bool> mask(256, false);
+  for (std::uint8_t index : selection) mask[index] = true;
+  return mask;
+}
+
+Selection span(int first, int last) {
+  Selection s;
+  for (int i = first; i <= last; ++i) s.push_back(static_cast<std::uint8_t>(i));
+  return s;
+}
+
+class RangeTest : public EditorTest {
+ protected:
+  // Opens a sheet and selects `selected` with a plain press and release in Color Edit mode,
+  // which loads it onto the sliders' levels and previews its row.
+  void openWithSelected(int selected) {
+    sheet_ = writeSheet("a.bmp", makeSheet());
+    startWith(sheet_);
+    pressCell(selected);
+    releaseCell(selected);
+    ASSERT_EQ(host_.errors, Lines{});
+    host_.clearLog();
+  }
+
+  void pressWith(int index, Modifiers keys) {
+    editor_.Image2MouseDown(cellX(index), cellY(index), keys);
+  }
+  void clickWith(int index, Modifiers keys) {
+    pressWith(index, keys);
+    releaseCell(index);
+  }
+
+  // Entries 10 to 21 but 15: across two rows, with a gap.
+  void selectTwoRowsWithAGap() {
+    openWithSelected(10);
+    clickWith(21, shift());
+    clickWith(15, control());
+    ASSERT_EQ(editor_.selection(), (Selection{10, 11, 12, 13, 14, 16, 17, 18, 19, 20, 21}));
+  }
+
+  std::size_t steps() const { return editor_.document().history().size(); }
+
+  std::string sheet_;
+};
+
+// ---- Selecting ---------------------------------------------------------------------------------
+
+enum class Press { Shift, Control, SelectRow, Escape };
+
+struct SelectCase {
+  const char* name;
+  friend void PrintTo(const SelectCase& c, std::ostream* os) { *os << c.name; }
+  EditMode mode;
+  int selected;
+  std::vector<std::pair<Press, int>> presses;
+  Selection expected;
+};
+
+class SelectTest : public RangeTest, public ::testing::WithParamInterface<SelectCase> {};
+
+// Whatever the mode, these presses and their releases draw the selection and nothing else: no
+// load, no write, no preview, no copy, no step.
+TEST_P(SelectTest, ChangesTheSelectionAlone) {
+  const SelectCase& c = GetParam();
+  openWithSelected(c.selected);
+  switch (c.mode) {
+    case EditMode::None:
+      break;
+    case EditMode::Single:
+      editor_.Button2Click();
+      break;
+    case EditMode::Row:
+      editor_.Button4Click();
+      break;
+  }
+  const Bytes before = readBytes(sheet_);
+  const std::size_t stepsBefore = steps();
+  markUnwritten(sheet_);
+  host_.clearLog();
+
+  for (const auto& [press, index] : c.presses) {
+    switch (press) {
+      case Press::Shift:
+        clickWith(index, shift());
+        break;
+      case Press::Control:
+        clickWith(index, control());
+        break;
+      case Press::SelectRow:
+        editor_.SelectRowClick();
+        break;
+      case Press::Escape:
+        editor_.ClearSelection();
+        break;
+    }
+  }
+
+  EXPECT_EQ(editor_.selection(), c.expected);
+  EXPECT_EQ(host_.selection, maskOf(c.expected));
+  EXPECT_EQ(host_.log, Lines{});
+  EXPECT_FALSE(written(sheet_));
+  EXPECT_TRUE(sameBytes(before, readBytes(sheet_)));
+  EXPECT_EQ(steps(), stepsBefore);
+  EXPECT_EQ(editor_.selectedIndex(), c.selected);
+  EXPECT_EQ(editor_.highlightedIndex(), c.selected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, SelectTest,
+    ::testing::Values(
+        SelectCase{"ShiftAcrossTwoRows", EditMode::Single, 10, {{Press::Shift, 21}}, span(10, 21)},
+        SelectCase{"ShiftBackwardsFromTheSelectedEntry",
+                   EditMode::Row,
+                   21,
+                   {{Press::Shift, 10}},
+                   span(10, 21)},
+        // A second Shift+press extends from the selected entry again, not from the first one.
+        SelectCase{"ShiftTwice",
+                   EditMode::None,
+                   40,
+                   {{Press::Shift, 60}, {Press::Shift, 35}},
+                   span(35, 40)},
+        SelectCase{
+            "ShiftOnTheSelectedEntryIsOneEntry", EditMode::Single, 7, {{Press::Shift, 7}}, {7}},
+        SelectCase{"ControlAddsAndRemovesLeavingGaps",
+                   EditMode::Single,
+                   10,
+                   {{Press::Control, 14},
+                    {Press::Control, 12},
+                    {Press::Control, 200},
+                    {Press::Control, 10},
+                    {Press::Control, 200}},
+                   {12, 14}},
+        SelectCase{"ControlOpensAGapInARange",
+                   EditMode::Row,
+                   10,
+                   {{Press::Shift, 21}, {Press::Control, 16}, {Press::Control, 17}},
+                   {10, 11, 12, 13, 14, 15, 18, 19, 20, 21}},
+        SelectCase{"SelectRowTakesTheSelectedEntrysRow",
+                   EditMode::Single,
+                   37,
+                   {{Press::Control, 3}, {Press::SelectRow, 0}},
+                   span(32, 47)},
+        SelectCase{"EscapeGoesBackToTheSelectedEntry",
+                   EditMode::Row,
+                   37,
+                   {{Press::Shift, 90}, {Press::Escape, 0}},
+                   {37}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RangeTest, APlainPressWorksOnItsEntryAloneAndEndsTheRange) {
+  openWithSelected(10);
+  clickWith(21, shift());
+  editor_.Button2Click();
+  pressCell(12);
+  const Bytes afterPress = readBytes(sheet_);
+
+  releaseCell(100);
+
+  EXPECT_EQ(editor_.selection(), Selection{12});
+  EXPECT_EQ(host_.selection, maskOf({12}));
+  const Bytes after = readBytes(sheet_);
+  EXPECT_EQ(entryAt(after, 100), entryAt(afterPress, 12));
+  for (int i = 101; i < 112; ++i)
+    EXPECT_EQ(entryAt(after, i), entryAt(afterPress, i)) << "only the pressed entry is copied";
+}
+
+TEST_F(RangeTest, PressesOffTheCellsChangeNothing) {
+  openWithSelected(10);
+  editor_.Image2MouseDown(192, 5, shift());
+  editor_.Image2MouseUp(192, 5);
+  editor_.Image2MouseDown(40, 192, control());
+  editor_.Image2MouseUp(40, 192);
+  EXPECT_EQ(editor_.selection(), Selection{10});
+  EXPECT_EQ(host_.log, Lines{});
+}
+
+// ---- The tools ---------------------------------------------------------------------------------
+
+struct ToolCase {
+  const char* name;
+  friend void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
+  std::function<void(PaletteEditor&, FakeWindowHost&)> run;
+  std::string step;
+  // What the tool does to the file, for the selection 10 to 21 but 15.
+  std::function<void(sheet::SheetBuffer&, const Selection&)> expected;
+};
+
+void hueDrag(PaletteEditor& e, RangeSlider slider, std::vector<int> values) {
+  e.RangeSliderGestureBegan(slider);
+  for (int v : values) e.RangeSliderChange(slider, v);
+  e.RangeSliderGestureEnded(slider);
+}
+
+// The slider tools compute from the colours the gesture began with, whatever they wrote on the
+// way.
+std::function<void(sheet::SheetBuffer&, const Selection&)> fromOriginal(
+    void (*tool)(sheet::SheetBuffer&, const Selection&, const std::vector<DisplayColor>&, int),
+    int value) {
+  return [=](sheet::SheetBuffer& b, const Selection& s) {
+    tool(b, s, sheet::selectedColours(b, s), value);
+  };
+}
+
+std::function<void(sheet::SheetBuffer&, const Selection&)> withOrder(sheet::ChannelOrder order) {
+  return [=](sheet::SheetBuffer& b, const Selection& s) { sheet::swapChannels(b, s, order); };
+}
+
+std::function<void(PaletteEditor&, FakeWindowHost&)> swapping(sheet::ChannelOrder order) {
+  return [=](PaletteEditor& e, FakeWindowHost&) { e.SwapChannelsClick(order); };
+}
+
+const std::vector<ToolCase>& toolCases() {
+  using sheet::ChannelOrder;
+  static const std::vector<ToolCase> all = {
+      {"HueShift",
+       [](PaletteEditor& e, FakeWindowHost&) {
+         hueDrag(e, RangeSlider::Hue, {30, 120, 90});
+       },
+       "Hue shift", fromOriginal(sheet::shiftHue, 90)},
+      {"Saturation",
+       [](PaletteEditor& e, FakeWindowHost&) {
+         hueDrag(e, RangeSlider::Saturation, {-10, -70, -40});
+       },
+       "Saturation", fromOriginal(sheet::adjustSaturation, -40)},
+      {"Lightness",
+       [](PaletteEditor& e, FakeWindowHost&) {
+         hueDrag(e, RangeSlider::Lightness, {60, 25});
+       },
+       "Lightness", fromOriginal(sheet::adjustLightness, 25)},
+      // Past the end of its scale a slider counts as at the end.
+      {"LightnessClamped",
+       [](PaletteEditor& e, FakeWindowHost&) { hueDrag(e, RangeSlider::Lightness, {-250}); },
+       "Lightness", fromOriginal(sheet::adjustLightness, -100)},
+      {"SwapRedAndBlue", swapping(ChannelOrder::Bgr), "Swap red and blue",
+       withOrder(ChannelOrder::Bgr)},
+      {"SwapRedAndGreen", swapping(ChannelOrder::Grb), "Swap red and green",
+       withOrder(ChannelOrder::Grb)},
+      {"SwapGreenAndBlue", swapping(ChannelOrder::Rbg), "Swap green and blue",
+       withOrder(ChannelOrder::Rbg)},
+      {"RotateToGbr", swapping(ChannelOrder::Gbr), "Rotate channels RGB \u2192 GBR",
+       withOrder(ChannelOrder::Gbr)},
+      {"RotateToBrg", swapping(ChannelOrder::Brg), "Rotate channels RGB \u2192 BRG",
+       withOrder(ChannelOrder::Brg)},
+      {"GradientRgb",
+       [](PaletteEditor& e, FakeWindowHost&) { e.GradientClick(sheet::GradientSpace::Rgb); },
+       "Gradient",
+       [](sheet::SheetBuffer& b, const Selection& s) {
+         sheet::fillGradient(b, s, sheet::GradientSpace::Rgb);
+       }},
+      {"GradientOkLab",
+       [](PaletteEditor& e, FakeWindowHost&) { e.GradientClick(sheet::GradientSpace::OkLab); },
+       "Gradient in OKLab",
+       [](sheet::SheetBuffer& b, const Selection& s) {
+         sheet::fillGradient(b, s, sheet::GradientSpace::OkLab);
+       }},
+      {"Reverse", [](PaletteEditor& e, FakeWindowHost&) { e.ReverseClick(); }, "Reverse",
+       sheet::reverseRange},
+      {"SortByLightness",
+       [](PaletteEditor& e, FakeWindowHost&) { e.SortClick(sheet::SortKey::Lightness); },
+       "Sort by lightness",
+       [](sheet::SheetBuffer& b, const Selection& s) {
+         sheet::sortRange(b, s, sheet::SortKey::Lightness);
+       }},
+      {"SortByHue", [](PaletteEditor& e, FakeWindowHost&) { e.SortClick(sheet::SortKey::Hue); },
+       "Sort by hue",
+       [](sheet::SheetBuffer& b, const Selection& s) {
+         sheet::sortRange(b, s, sheet::SortKey::Hue);
+       }},
+      {"CopyRangeFromTheMenu",
+       [](PaletteEditor& e, FakeWindowHost& h) {
+         h.indexAnswers.push_back(40);
+         e.CopyRangeClick();
+       },
+       "Copy range to 40",
+       [](sheet::SheetBuffer& b, const Selection& s) { sheet::copyRange(b, s, 40); }},
+      // Grabbed at entry 12 and let go of at entry 44: every entry lands 32 further on.
+      {"CopyRangeByAltDrag",
+       [](PaletteEditor& e, FakeWindowHost&) {
+         e.Image2MouseDown(cellX(12), cellY(12), alt());
+         e.Image2MouseUp(cellX(44), cellY(44));
+       },
+       "Copy range to 42",
+       [](sheet::SheetBuffer& b, const Selection& s) { sheet::copyRange(b, s, 42); }},
+      // Past the palette's end the entries that do not fit are left out.
+      {"CopyRangeOverTheEnd",
+       [](PaletteEditor& e, FakeWindowHost& h) {
+         h.indexAnswers.push_back(250);
+         e.CopyRangeClick();
+       },
+       "Copy range to 250",
+       [](sheet::SheetBuffer& b, const Selection& s) { sheet::copyRange(b, s, 250); }},
+  };
+  return all;
+}
+
+class ToolTest : public RangeTest, public ::testing::WithParamInterface<ToolCase> {};
+
+// Each tool is one step named after it, writes what the tool computes over the selection and
+// nothing else, and its undo gives back the file byte for byte.
+TEST_P(ToolTest, IsOneStepThatUndoRestores) {
+  const ToolCase& c = GetParam();
+  selectTwoRowsWithAGap();
+  const Bytes before = readBytes(sheet_);
+  const std::size_t stepsBefore = steps();
+
+  c.run(editor_, host_);
+
+  EXPECT_EQ(host_.errors, Lines{});
+  const Bytes after = readBytes(sheet_);
+  EXPECT_TRUE(sameBytes(
+      changed(before, [&](sheet::SheetBuffer& b) { c.expected(b, editor_.selection()); }), after));
+  EXPECT_FALSE(sameBytes(before, after)) << "the fixture shows the tool's effect";
+  ASSERT_EQ(steps(), stepsBefore + 1);
+  EXPECT_EQ(editor_.document().history().name(stepsBefore), c.step);
+  // The selected entry is shown as the tool left it.
+  const Entry selected = entryAt(after, 10);
+  EXPECT_EQ(editor_.sliders(),
+            (SliderLevels{selected.red >> 3, selected.green >> 3, selected.blue >> 3}));
+  const Entry shown = entryAt(after, 20);
+  EXPECT_EQ(host_.grid[20], static_cast<DisplayColor>(shown.blue) << 16 |
+                                static_cast<DisplayColor>(shown.green) << 8 | shown.red);
+  EXPECT_EQ(host_.rangeLevels[0], 0);
+  EXPECT_EQ(host_.rangeLevels[1], 0);
+  EXPECT_EQ(host_.rangeLevels[2], 0);
+
+  editor_.Undo1Click();
+
+  EXPECT_EQ(host_.errors, Lines{});
+  EXPECT_TRUE(sameBytes(before, readBytes(sheet_)));
+  EXPECT_EQ(editor_.selection(), (Selection{10, 11, 12, 13, 14, 16, 17, 18, 19, 20, 21}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, ToolTest, ::testing::ValuesIn(toolCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct SliderCase {
+  const char* name;
+  friend void PrintTo(const SliderCase& c, std::ostream* os) { *os << c.name; }
+  RangeSlider slider;
+};
+
+class DragBackTest : public RangeTest, public ::testing::WithParamInterface<SliderCase> {};
+
+TEST_P(DragBackTest, DraggingOutAndBackToZeroRestoresEveryByte) {
+  selectTwoRowsWithAGap();
+  const Bytes before = readBytes(sheet_);
+  const std::size_t stepsBefore = steps();
+  const RangeSlider slider = GetParam().slider;
+  snapshotAtEachGrid(sheet_);
+
+  editor_.RangeSliderGestureBegan(slider);
+  for (int v : {35, 100, -80, 0}) editor_.RangeSliderChange(slider, v);
+  ASSERT_EQ(snapshots_.size(), 4u);
+  EXPECT_FALSE(sameBytes(before, snapshots_[1])) << "the drag changed the colours on its way";
+  editor_.RangeSliderGestureEnded(slider);
+
+  EXPECT_EQ(host_.errors, Lines{});
+  EXPECT_TRUE(sameBytes(before, readBytes(sheet_)));
+  EXPECT_EQ(steps(), stepsBefore) << "a gesture that changed nothing leaves no step";
+  EXPECT_EQ(host_.rangeLevels[static_cast<int>(slider)], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sliders, DragBackTest,
+                         ::testing::Values(SliderCase{"Hue", RangeSlider::Hue},
+                                           SliderCase{"Saturation", RangeSlider::Saturation},
+                                           SliderCase{"Lightness", RangeSlider::Lightness}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RangeTest, SwappingTwoEntriesKeepsThePictureAndUndoes) {
+  openWithSelected(10);
+  clickWith(200, control());
+  const Bytes before = readBytes(sheet_);
+
+  editor_.SwapEntriesClick();
+
+  EXPECT_EQ(host_.errors, Lines{});
+  const Bytes after = readBytes(sheet_);
+  EXPECT_EQ(entryAt(after, 10), entryAt(before, 200));
+  EXPECT_EQ(entryAt(after, 200), entryAt(before, 10));
+  std::size_t remapped = 0;
+  for (std::size_t p = sheet::kPixelOffset; p < before.size(); ++p) {
+    // Each pixel names the entry that holds its old colour.
+    ASSERT_EQ(entryAt(after, after[p]), entryAt(before, before[p])) << "pixel byte " << p;
+    remapped += after[p] != before[p];
+  }
+  EXPECT_GT(remapped, 0u);
+  EXPECT_EQ(editor_.document().history().name(steps() - 1), "Swap entries 10 and 200");
+  EXPECT_EQ(host_.count("loadSheetPicture"), 1);
+
+  editor_.Undo1Click();
+  EXPECT_TRUE(sameBytes(before, readBytes(sheet_)));
+}
+
+TEST_F(RangeTest, SwappingEntriesNeedsExactlyTwo) {
+  selectTwoRowsWithAGap();
+  const Bytes before = readBytes(sheet_);
+  const std::size_t stepsBefore = steps();
+
+  editor_.SwapEntriesClick();
+
+  ASSERT_EQ(host_.errors.size(), 1u);
+  EXPECT_TRUE(mentions(host_.errors[0], "exactly two"));
+  EXPECT_TRUE(sameBytes(before, readBytes(sheet_)));
+  EXPECT_EQ(steps(), stepsBefore);
+}
+
+TEST_F(RangeTest, CopyRangeAsksForTheTargetAndACancelChangesNothing) {
+  selectTwoRowsWithAGap();
+  const Bytes before = readBytes(sheet_);
+  markUnwritten(sheet_);
+
+  editor_.CopyRangeClick();  // no answer: the user cancels
+  host_.indexAnswers.push_back(256);
+  editor_.CopyRangeClick();
+
+  EXPECT_EQ(host_.calls("askEntryIndex"),
+            (Lines{"askEntryIndex(Copy the selected entries to the entries from index:,26)",
+                   "askEntryIndex(Copy the selected entries to the entries from index:,26)"}));
+  ASSERT_EQ(host_.errors.size(), 1u);
+  EXPECT_TRUE(mentions(host_.errors[0], "256"));
+  EXPECT_FALSE(written(sheet_));
+  EXPECT_TRUE(sameBytes(before, readBytes(sheet_)));
+}
+
+TEST_F(RangeTest, AltPressOffTheSelectionGrabsNothing) {
+  selectTwoRowsWithAGap();
+  markUnwritten(sheet_);
+  host_.clearLog();
+
+  editor_.Image2MouseDown(cellX(15), cellY(15), alt());  // the gap
+  editor_.Image2MouseUp(cellX(60), cellY(60));
+  editor_.Image2MouseDown(cellX(12), cellY(12), alt());
+  editor_.Image2MouseUp(192, 40);  // off the cells
+
+  EXPECT_EQ(host_.log, Lines{});
+  EXPECT_FALSE(written(sheet_));
+}
+
+TEST_F(RangeTest, AnEmptySelectionGivesTheToolsNothingToDo) {
+  openWithSelected(10);
+  clickWith(10, control());
+  ASSERT_EQ(editor_.selection(), Selection{});
+  markUnwritten(sheet_);
+  host_.clearLog();
+
+  hueDrag(editor_, RangeSlider::Hue, {40});
+  editor_.ReverseClick();
+  editor_.GradientClick(sheet::GradientSpace::Rgb);
+
+  EXPECT_EQ(host_.errors, Lines{});
+  EXPECT_FALSE(written(sheet_));
+}
+
+// A notification with no gesture around it is a gesture of its own: it starts from the colours of
+// the moment and puts the slider back at 0.
+TEST_F(RangeTest, NotificationsOutsideAGestureAreAStepEach) {
+  selectTwoRowsWithAGap();
+  const Bytes before = readBytes(sheet_);
+  const std::size_t stepsBefore = steps();
+
+  editor_.RangeSliderChange(RangeSlider::Lightness, 20);
+  editor_.RangeSliderChange(RangeSlider::Lightness, 20);
+
+  const Selection s = editor_.selection();
+  EXPECT_EQ(steps(), stepsBefore + 2);
+  const auto lighter = [&](sheet::SheetBuffer& b) {
+    sheet::adjustLightness(b, s, sheet::selectedColours(b, s), 20);
+  };
+  EXPECT_TRUE(sameBytes(changed(changed(before, lighter), lighter), readBytes(sheet_)));
+  EXPECT_EQ(host_.rangeLevels[2], 0);
+}
+
+TEST_F(RangeTest, AFailingDragSaysSoOnce) {
+  selectTwoRowsWithAGap();
+  editor_.RangeSliderGestureBegan(RangeSlider::Hue);
+  editor_.RangeSliderChange(RangeSlider::Hue, 10);
+  std::filesystem::remove(sheet_);
+
+  for (int v : {20, 30, 40}) editor_.RangeSliderChange(RangeSlider::Hue, v);
+  editor_.RangeSliderGestureEnded(RangeSlider::Hue);
+
+  EXPECT_EQ(host_.errors.size(), 1u);
+  EXPECT_EQ(host_.rangeLevels[0], 0);
+}
+
+}  // namespace
+}  // namespace editor::test
