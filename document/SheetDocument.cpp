@@ -64,6 +64,7 @@ void SheetDocument::open(const std::string& path) {
   captured_.clear();
   path_ = path;
   knownHash_ = hash;
+  hashPending_ = false;
   const std::string canonical = canonicalPath(path);
   const sheet::FileIdentity identity = sheet::identityOf(path).value_or(sheet::FileIdentity{});
   const HistoryJournal::Opened opened =
@@ -113,7 +114,9 @@ void SheetDocument::apply(std::string_view name, const ByteRanges& writes, const
     // the file, and the end of the gesture must flush and record what it did.
     wrote_ = true;
     file_.commitEdit();
-    knownHash_ = hashOf(buffer_);
+    // Hashed once the gesture ends: a drag writes many times and the step needs the last only.
+    // The buffer is the document's own, so it still holds these bytes then.
+    hashPending_ = true;
     if (!gestureNamed_) gestureName_ = name;
   } catch (...) {
     if (ownStep) {
@@ -163,7 +166,14 @@ void SheetDocument::capture(const ByteRanges& writes, bool before) {
   }
 }
 
+void SheetDocument::settleHash() {
+  if (!hashPending_) return;
+  knownHash_ = hashOf(buffer_);
+  hashPending_ = false;
+}
+
 void SheetDocument::finishStep() {
+  settleHash();
   std::sort(captured_.begin(), captured_.end(),
             [](const Captured& a, const Captured& b) { return a.range.begin < b.range.begin; });
   std::vector<std::uint8_t> runs;
@@ -205,6 +215,7 @@ void SheetDocument::moveOne(bool back) {
   const std::size_t step = back ? history_.undoable() : history_.redoable();
   if (step == history_.size()) return;
   const std::vector<ByteRun> runs = history_.runs(step);
+  settleHash();
   file_.beginEdit(path_);
   std::size_t differing = 0;
   for (const ByteRun& run : runs) {
@@ -275,6 +286,7 @@ void SheetDocument::moveTo(std::size_t row) {
 
 bool SheetDocument::noticeOutsideChange() {
   if (!isOpen()) return false;
+  settleHash();
   file_.readWhole(path_);
   const std::uint64_t hash = hashOf(buffer_);
   if (hash == knownHash_) return false;

@@ -35,6 +35,9 @@ class HistoryConflict : public std::runtime_error {
 // Undo and redo are edit cycles of their own that first verify that every byte of the step still
 // holds what the step left there: a byte another program changed is never overwritten, and
 // bytes outside the step's runs are never written at all.
+//
+// The buffer handed to the document is its own for as long as the document lives: the end of a
+// gesture hashes what its last edit cycle left there.
 class SheetDocument {
  public:
   using Change = std::function<void(sheet::SheetBuffer&)>;
@@ -93,7 +96,8 @@ class SheetDocument {
   const History& history() const { return history_; }
   // The rows a History panel lists: the first one, then one per step.
   std::vector<std::string> rows() const;
-  // The content hash of what the editor last wrote to or read from the sheet.
+  // The content hash of what the editor last wrote to or read from the sheet, as of the end of
+  // the last gesture.
   std::uint64_t knownHash() const { return knownHash_; }
   // Empty while the history is being saved; otherwise "History is not being saved: <reason>".
   std::string journalProblem() const;
@@ -110,6 +114,8 @@ class SheetDocument {
   void finishStep();
   void moveOne(bool back);
   void recordOutside(std::uint64_t hash);
+  // Hashes what the last commit wrote, if that is still to be done.
+  void settleHash();
 
   sheet::SheetBuffer& buffer_;
   sheet::SheetFile file_;
@@ -119,6 +125,7 @@ class SheetDocument {
   History history_;
   HistoryJournal journal_;
   std::uint64_t knownHash_ = 0;
+  bool hashPending_ = false;
 
   bool gesture_ = false;
   bool wrote_ = false;

@@ -226,7 +226,9 @@ class PaletteEditor {
   sheet::SheetBuffer scratch_;
   sheet::SheetBuffer newSheet_;
   sheet::SheetFile file_{buffer_};
-  document::SheetDocument document_{buffer_};
+  // The document's own working copy: the reads that redraw the window go into buffer_.
+  sheet::SheetBuffer documentBuffer_;
+  document::SheetDocument document_{documentBuffer_};
 
   std::string startDirectory_;
   DialogFolder dialogFolder_;
