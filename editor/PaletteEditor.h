@@ -150,6 +150,8 @@ class PaletteEditor {
   EditMode mode() const { return mode_; }
   bool startupMode() const { return startupMode_; }
   bool pickerDragging() const { return pickerDragging_; }
+  // A press, drag or run of key presses is under way.
+  bool gestureOpen() const { return gestureOpen_; }
   bool oldPortraitMode() const { return oldPortraitMode_; }
   SliderLevels sliders() const { return sliders_; }
   const sheet::Selection& selection() const { return selection_; }

@@ -66,6 +66,8 @@ constexpr DisplayColor kBlueSlider = 0xFF0000;
 
 // The exact-value field and the 15-bit value, below the picker.
 constexpr QRect kHexEditPlace(2, 502, 64, 20);
+// At most this many milliseconds between two paintings of the exact value during a drag.
+constexpr int kEntryValueInterval = 60;
 constexpr QRect kBgr555Place(70, 505, 124, 14);
 // Long enough to be read, short enough not to outlive the next few edits.
 constexpr int kStatusShownFor = 15000;
@@ -435,11 +437,17 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
                               {held.testFlag(Qt::ShiftModifier), held.testFlag(Qt::ControlModifier),
                                held.testFlag(Qt::AltModifier)});
     }
-    if (release) editor_.Image2MouseUp(x, y);
+    if (release) {
+      editor_.Image2MouseUp(x, y);
+      flushEntryValue();
+    }
   } else if (watched == Image3) {
     if (press) editor_.Image3MouseDown(x, y);
     if (move) editor_.Image3MouseMove(x, y);
-    if (release) editor_.Image3MouseUp(x, y);
+    if (release) {
+      editor_.Image3MouseUp(x, y);
+      flushEntryValue();
+    }
   } else if (watched == Label1 || watched == Label4 || watched == Label5) {
     if (press) Label1MouseDown(x, y);
     if (move) Label1MouseMove(x, y);
@@ -588,6 +596,13 @@ void TForm1::endSliderGesture() {
   if (!sliderGesture_) return;
   sliderGesture_ = false;
   editor_.SliderGestureEnded();
+  flushEntryValue();
+}
+
+void TForm1::flushEntryValue() {
+  if (!pendingEntryValue_ || editor_.gestureOpen()) return;
+  entryValueRun_->stop();
+  paintEntryValue(*std::exchange(pendingEntryValue_, std::nullopt));
 }
 
 void TForm1::showHistory(const editor::HistoryView& view) {
@@ -975,11 +990,23 @@ void TForm1::createExchange() {
   Bgr555Label = new QLabel(Panel2);
   Bgr555Label->setObjectName("Bgr555Label");
   Bgr555Label->setGeometry(kBgr555Place);
-  Bgr555Label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // Not selectable: a selectable label lays its text out as a document at every change, which
+  // cost more than the rest of a slider notification; Ctrl+C copies the entry instead.
+  // Opaque, as the level numbers are: a new value repaints the label alone, not the panel
+  // behind it.
+  Bgr555Label->setAutoFillBackground(true);
   Bgr555Label->setToolTip(
       QStringLiteral("The colour as 16-colour console palettes store it: blue level << 10 | "
                      "green level << 5 | red level"));
   connect(HexEdit, &QLineEdit::returnPressed, this, &TForm1::HexEditReturnPressed);
+  entryValueRun_ = new QTimer(this);
+  entryValueRun_->setSingleShot(true);
+  entryValueRun_->setInterval(kEntryValueInterval);
+  connect(entryValueRun_, &QTimer::timeout, this, [this] {
+    if (!pendingEntryValue_) return;
+    paintEntryValue(*std::exchange(pendingEntryValue_, std::nullopt));
+    entryValueRun_->start();
+  });
   connect(HexEdit, &QLineEdit::textEdited, this, [this] { markHexEdit(false); });
 
   statusBar()->setObjectName("StatusBar1");
@@ -1050,6 +1077,23 @@ void TForm1::setClipboardText(const std::string& text) {
 }
 
 void TForm1::showEntryValue(DisplayColor color) {
+  // Outside a gesture every change shows at once; during a drag the last one shows within the
+  // interval.
+  if (!editor_.gestureOpen()) {
+    entryValueRun_->stop();
+    pendingEntryValue_.reset();
+    paintEntryValue(color);
+    return;
+  }
+  if (entryValueRun_->isActive()) {
+    pendingEntryValue_ = color;
+    return;
+  }
+  paintEntryValue(color);
+  entryValueRun_->start();
+}
+
+void TForm1::paintEntryValue(DisplayColor color) {
   const QString text = QString::fromStdString(editor::colourText(color));
   if (HexEdit->text() != text) HexEdit->setText(text);
   markHexEdit(false);

@@ -172,6 +172,13 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   bool sliderGesture_ = false;
   // The exact-value field shows its text as no colour.
   bool hexInvalid_ = false;
+  // The exact value follows a drag at most this often: painting the field and its label cost
+  // more than the rest of a slider notification.
+  QTimer* entryValueRun_ = nullptr;
+  std::optional<editor::DisplayColor> pendingEntryValue_;
+  void paintEntryValue(editor::DisplayColor color);
+  // Shows the value a finished gesture left waiting.
+  void flushEntryValue();
 
   // The selection as last drawn, and the entry the yellow frame is on.
   std::vector<bool> selection_;
