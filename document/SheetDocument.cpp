@@ -65,6 +65,7 @@ void SheetDocument::open(const std::string& path) {
   path_ = path;
   knownHash_ = hash;
   hashPending_ = false;
+  ++revision_;
   const std::string canonical = canonicalPath(path);
   const sheet::FileIdentity identity = sheet::identityOf(path).value_or(sheet::FileIdentity{});
   const HistoryJournal::Opened opened =
@@ -195,6 +196,7 @@ void SheetDocument::finishStep() {
   captured_.clear();
   if (runs.empty()) return;
   history_.push(StepKind::Edit, gestureName_ + options_.nameSuffix, runs);
+  ++revision_;
   journal_.appendStep(history_, history_.size() - 1, knownHash_);
 }
 
@@ -238,6 +240,7 @@ void SheetDocument::moveOne(bool back) {
   file_.commitEdit(options_.flushSteps ? sheet::SheetFile::Flush::Yes : sheet::SheetFile::Flush::No);
   knownHash_ = hashOf(buffer_);
   history_.setPosition(back ? step : step + 1);
+  ++revision_;
 }
 
 void SheetDocument::undo() {
@@ -270,6 +273,7 @@ void SheetDocument::moveTo(std::size_t row) {
     const std::size_t step = history_.undoable();
     if (step == history_.size() || step < row) {
       history_.setPosition(row);
+      ++revision_;
       break;
     }
     moveOne(true);
@@ -278,6 +282,7 @@ void SheetDocument::moveTo(std::size_t row) {
     const std::size_t step = history_.redoable();
     if (step == history_.size() || step >= row) {
       history_.setPosition(row);
+      ++revision_;
       break;
     }
     moveOne(false);
@@ -297,6 +302,7 @@ bool SheetDocument::noticeOutsideChange() {
 void SheetDocument::recordOutside(std::uint64_t hash) {
   knownHash_ = hash;
   history_.push(StepKind::Outside, kOutsideChange, {});
+  ++revision_;
   journal_.appendStep(history_, history_.size() - 1, hash);
 }
 

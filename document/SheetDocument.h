@@ -94,6 +94,9 @@ class SheetDocument {
   bool noticeOutsideChange();
 
   const History& history() const { return history_; }
+  // Changes whenever the rows, the position or the journal's state may have changed: a window
+  // redraws its list only then.
+  std::uint64_t revision() const { return revision_; }
   // The rows a History panel lists: the first one, then one per step.
   std::vector<std::string> rows() const;
   // The content hash of what the editor last wrote to or read from the sheet, as of the end of
@@ -126,6 +129,7 @@ class SheetDocument {
   HistoryJournal journal_;
   std::uint64_t knownHash_ = 0;
   bool hashPending_ = false;
+  std::uint64_t revision_ = 0;
 
   bool gesture_ = false;
   bool wrote_ = false;

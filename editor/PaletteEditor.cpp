@@ -475,6 +475,8 @@ HistoryView PaletteEditor::historyView() const {
 }
 
 void PaletteEditor::publishHistory() {
+  if (shownHistory_ && shownRevision_ == document_.revision()) return;
+  shownRevision_ = document_.revision();
   HistoryView view = historyView();
   if (shownHistory_ && *shownHistory_ == view) return;
   host_.showHistory(view);

@@ -253,6 +253,7 @@ class PaletteEditor {
   SliderLevels gestureStartLevels_{};
   std::uint8_t gestureEntry_ = 0;
   std::optional<HistoryView> shownHistory_;
+  std::uint64_t shownRevision_ = 0;
 
   // The folder of the last palette file chosen; empty until one is.
   std::string paletteFolder_;
