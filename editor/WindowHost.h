@@ -102,6 +102,9 @@ class WindowHost {
   // The colour the swatch shows for the selected entry, as "#RRGGBB" in the exact-value field and
   // as its 15-bit value beside it.
   virtual void showEntryValue(DisplayColor color) = 0;
+  // Marks sprite palette row `k` and its portrait row k + 8 in the grid, over the picture drawGrid
+  // painted, which keeps the colours readGridPixel reads; -1 takes the mark away.
+  virtual void highlightRows(int k) = 0;
 };
 
 }  // namespace editor
