@@ -196,6 +196,10 @@ TEST_F(VariantsPanelTest, SliderEditRepaintsTheThumbnailsLive) {
   control<QSlider>("TrackBar2")->triggerAction(QAbstractSlider::SliderSingleStepAdd);
   ASSERT_NE(sheet(), before);
   EXPECT_TRUE(showsTheFile());
+  const QImage painted = view()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  for (int k = 0; k < window::kVariantCount; ++k)
+    EXPECT_TRUE(samePicture(view()->thumbnail(k), painted.copy(view()->thumbnailRect(k))))
+        << "variant " << k << " as painted";
 }
 
 class VariantsPreviewTest
