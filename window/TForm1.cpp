@@ -921,17 +921,19 @@ void TForm1::fitVariantsPanel() {
   const int wider = std::max(0, panel.right() + 1 + kPanelInset - Panel4->width());
   const int taller = std::max(0, panel.bottom() + 1 + kPanelInset - Panel4->height());
   if (wider == 0 && taller == 0) return;
+  // Worked out before the resize, which a window system may apply at once or later.
+  const QRect before = frameGeometry();
+  QRect outer(before.topLeft(), before.size() + QSize(wider, taller));
   resize(size() + QSize(wider, taller));
   // A window grown past the screen's right or bottom edge moves back onto it where it can.
   const QScreen* place = screen();
   if (place == nullptr) return;
   const QRect room = place->availableGeometry();
-  QRect outer(frameGeometry().topLeft(), frameGeometry().size() + QSize(wider, taller));
   if (outer.right() > room.right()) outer.moveRight(room.right());
   if (outer.bottom() > room.bottom()) outer.moveBottom(room.bottom());
   if (outer.left() < room.left()) outer.moveLeft(room.left());
   if (outer.top() < room.top()) outer.moveTop(room.top());
-  if (outer.topLeft() != frameGeometry().topLeft()) move(outer.topLeft());
+  if (outer.topLeft() != before.topLeft()) move(outer.topLeft());
 }
 
 void TForm1::highlightRows(int k) {
