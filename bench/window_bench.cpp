@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 
 #include "window/TForm1.h"
+#include "window/VariantsView.h"
 
 namespace {
 
@@ -63,6 +65,29 @@ void BM_SliderNotification(benchmark::State& state) {
   window.form().editor().SliderGestureEnded();
 }
 BENCHMARK(BM_SliderNotification);
+
+// The same notification with Windows > Variants shown: the eight whole-sheet thumbnails at 1:2
+// follow every edit, patched where the edited entry shows.
+void BM_SliderNotificationWithVariants(benchmark::State& state) {
+  OpenWindow window;
+  window.form().findChild<QAction*>("Variants1")->trigger();
+  OpenWindow::settle();
+  const auto* view = window.form().findChild<window::VariantsView*>("VariantsView1");
+  if (view == nullptr || !view->isVisible() || view->area() != window::VariantArea::WholeSheet ||
+      view->scale() != window::VariantScale{1, 2}) {
+    state.SkipWithError("the variants panel does not show the whole sheet at 1:2");
+    return;
+  }
+  int level = 0;
+  for (auto _ : state) {
+    level = (level + 1) % 32;
+    window.form().editor().SliderGestureBegan();
+    window.form().editor().TrackBar2Change(level);
+    OpenWindow::settle();
+  }
+  window.form().editor().SliderGestureEnded();
+}
+BENCHMARK(BM_SliderNotificationWithVariants);
 
 // Alternates between two picker points whose red, green and blue levels all differ, so each move
 // runs three slider changes.

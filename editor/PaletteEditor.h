@@ -136,6 +136,12 @@ class PaletteEditor {
   // step. False, changing nothing, when `text` is no "#RRGGBB" colour.
   bool EntryValueEntered(const std::string& text);
 
+  // The variants panel's thumbnails, by sprite palette row k (0-7). A click previews rows k and
+  // k + 8 on the sheet exactly as a Color Edit release on an entry of row k does, as one step; a
+  // hover marks the two rows in the grid, -1 when the pointer leaves the thumbnails.
+  void VariantClick(int k);
+  void VariantHover(int k);
+
   // Runs `command` as an entry point does: any exception it throws reaches showError. For the
   // window's own commands that work on the editor's buffers (the demo tools).
   void runCommand(const std::function<void()>& command);

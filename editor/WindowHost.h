@@ -120,6 +120,9 @@ class WindowHost {
   virtual void showRangeLevel(RangeSlider slider, int value) = 0;
   // Asks for a palette entry's index, offering `suggested`; nothing when the user cancels.
   virtual std::optional<int> askEntryIndex(const std::string& question, int suggested) = 0;
+  // Marks sprite palette row `k` and its portrait row k + 8 in the grid, over the picture drawGrid
+  // painted, which keeps the colours readGridPixel reads; -1 takes the mark away.
+  virtual void highlightRows(int k) = 0;
 };
 
 }  // namespace editor

@@ -23,6 +23,21 @@ void PictureView::paintEvent(QPaintEvent* event) {
   const QRegion uncovered = QRegion(event->rect()) - QRegion(picture_.rect());
   for (const QRect& part : uncovered) painter.fillRect(part, palette().window());
   if (!picture_.isNull()) painter.drawImage(event->rect().topLeft(), picture_, event->rect());
+  for (const QRect& mark : marks_) {
+    if (!mark.intersects(event->rect())) continue;
+    const QColor colour = QColor::fromRgb(markColour_);
+    painter.fillRect(QRect(mark.topLeft(), QSize(mark.width(), 1)), colour);
+    painter.fillRect(QRect(mark.bottomLeft(), QSize(mark.width(), 1)), colour);
+    painter.fillRect(QRect(mark.topLeft(), QSize(1, mark.height())), colour);
+    painter.fillRect(QRect(mark.topRight(), QSize(1, mark.height())), colour);
+  }
+}
+
+void PictureView::setMarks(std::vector<QRect> marks, QRgb colour) {
+  for (const QRect& mark : marks_) update(mark);
+  marks_ = std::move(marks);
+  markColour_ = colour;
+  for (const QRect& mark : marks_) update(mark);
 }
 
 }  // namespace window

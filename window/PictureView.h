@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <vector>
 
 class QPaintEvent;
 
@@ -24,12 +25,18 @@ class PictureView : public QWidget {
   // Call after drawing into picture(), with the part drawn on when it is known.
   void shown() { update(); }
   void shown(const QRect& part) { update(part); }
+  // Outlines painted over the picture, one pixel wide along the inside of each rectangle, in
+  // `colour`. They are never drawn into picture(), so what is read back from it stays as drawn.
+  void setMarks(std::vector<QRect> marks, QRgb colour);
+  const std::vector<QRect>& marks() const { return marks_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   QImage picture_;
+  std::vector<QRect> marks_;
+  QRgb markColour_ = 0;
 };
 
 }  // namespace window

@@ -103,6 +103,8 @@ void paintCellFrame(QImage& grid, std::uint8_t index, DisplayColor color) {
   fillBox(grid, x0, y0, x0 + kFrameSize, y0 + 1, color);                  // top
 }
 
+QRect rowFrame(int row) { return {0, cellOrigin(row), kGridSize, kFrameSize}; }
+
 void paintSwatch(QImage& swatch, DisplayColor color) {
   fillBox(swatch, kSwatchInset, kSwatchInset, kSwatchEnd, kSwatchEnd, color);
 }

@@ -30,6 +30,7 @@ inline constexpr int kPickerSize = 192;
 
 inline constexpr DisplayColor kFrameColor = 0x00FFFF;  // yellow
 inline constexpr DisplayColor kEraseColor = 0xFFFFFF;  // white, the grid's background
+inline constexpr DisplayColor kRowMarkColor = 0xFF00FF;  // magenta, beside the yellow frame
 
 // Fills the half-open rectangle [x0, x1) x [y0, y1), clipped to the picture. Writes the pixels
 // directly: the grid is redrawn after every edit, so this stays cheaper than a painter.
@@ -42,6 +43,10 @@ QRect paintGrid(QImage& grid, const sheet::ColorTable& colors);
 
 // The one-pixel outline of the 13 x 13 square at the cell of `index`, shared with its neighbours.
 void paintCellFrame(QImage& grid, std::uint8_t index, DisplayColor color);
+
+// The outline of palette row `row`'s 16 cells on the frame lines around them: the frame squares of
+// its cells joined.
+QRect rowFrame(int row);
 
 // The swatch square, 2..29 in both directions: the look of a 16-pixel pen on (10, 10)-(23, 23).
 void paintSwatch(QImage& swatch, DisplayColor color);

@@ -1,6 +1,8 @@
 #include "window/TForm1.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QBoxLayout>
 #include <QClipboard>
 #include <QDir>
 #include <QEvent>
@@ -20,12 +22,17 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QSizeGrip>
 #include <QSlider>
 #include <QStatusBar>
+#include <QToolButton>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "editor/PaletteExchange.h"
 #include "sheet/SheetError.h"
@@ -35,6 +42,7 @@
 #include "window/PictureView.h"
 #include "window/Pictures.h"
 #include "window/SheetPicture.h"
+#include "window/VariantsView.h"
 
 #ifndef PALETTE_EDITOR_VERSION
 #define PALETTE_EDITOR_VERSION "unknown"
@@ -180,6 +188,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   createControls();
   createExchange();
   createRangeTools();
+  createVariants();
 
   editor_.FormCreate();
   FormCreate();
@@ -460,6 +469,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (press) Label3MouseDown(x, y);
     if (move) Label3MouseMove(x, y);
     if (release) Label3MouseUp();
+  } else if (watched == VariantsTitle) {
+    if (press) VariantsTitleMouseDown(x, y);
+    if (move) VariantsTitleMouseMove(x, y);
+    if (release) VariantsTitleMouseUp();
   } else {
     return QMainWindow::eventFilter(watched, event);
   }
@@ -563,6 +576,7 @@ void TForm1::loadSheetPicture(const std::string& path) {
     throw editor::PictureError("Cannot load " + path + " as a picture: " + e.reason());
   }
   Image1->shown(sheetPicture_.decode(pictureBuffer_, Image1->picture()));
+  showVariants();
   watchSheet(path);
 }
 
@@ -1098,4 +1112,155 @@ void TForm1::paintEntryValue(DisplayColor color) {
   if (HexEdit->text() != text) HexEdit->setText(text);
   markHexEdit(false);
   Bgr555Label->setText(QString::fromStdString(editor::bgr555Text(color)));
+}
+
+// The variants panel ----------------------------------------------------------------------------
+
+namespace {
+
+// Right of the History panel's place, so that at the window's first size the panel covers none
+// of the others; the window grows to hold it.
+constexpr QPoint kVariantsPlace(792, 2);
+// The space the other panels keep between their frame and their contents, and between the
+// workspace's edge and a panel.
+constexpr int kPanelInset = 2;
+constexpr int kTitleHeight = 16;
+// Smaller than this, no thumbnail is left to see.
+constexpr QSize kSmallestVariantsView(80, 80);
+// Variant k's portrait is in palette row k + 8.
+constexpr int kPortraitRowOffset = window::kVariantCount;
+
+QToolButton* makeOption(QWidget* parent, QAction* action) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(action->objectName() + QStringLiteral("Button"));
+  button->setDefaultAction(action);
+  button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  button->setAutoRaise(true);
+  return button;
+}
+
+}  // namespace
+
+void TForm1::createVariants() {
+  Variants1 = new QAction(QStringLiteral("Variants"), Windows1);
+  Variants1->setObjectName("Variants1");
+  Variants1->setCheckable(true);
+  Windows1->insertAction(Zoom1, Variants1);
+  connect(Variants1, &QAction::triggered, this, [this] { Variants1Click(); });
+
+  VariantsPanel = makePanel(Panel4, "VariantsPanel", {kVariantsPlace, QSize()});
+  // A sub-window to the size grip, which then resizes the panel and not the whole window.
+  VariantsPanel->setWindowFlags(Qt::SubWindow);
+  VariantsTitle = makeTitle(VariantsPanel, "VariantsTitle", "Variants", {});
+  VariantsTitle->setFixedHeight(kTitleHeight);
+  VariantsView1 = new window::VariantsView(VariantsPanel);
+  VariantsView1->setObjectName("VariantsView1");
+  VariantsView1->setMinimumSize(kSmallestVariantsView);
+  VariantsView1->setToolTip(
+      QStringLiteral("Click a picture to preview its rows on the sheet; right-click for options"));
+
+  VariantsSpritesOnly1 = new QAction(QStringLiteral("Sprites only"), VariantsPanel);
+  VariantsSpritesOnly1->setObjectName("VariantsSpritesOnly1");
+  VariantsWholeSheet1 = new QAction(QStringLiteral("Whole sheet"), VariantsPanel);
+  VariantsWholeSheet1->setObjectName("VariantsWholeSheet1");
+  auto* area = new QActionGroup(VariantsPanel);
+  for (QAction* choice : {VariantsSpritesOnly1, VariantsWholeSheet1}) {
+    choice->setCheckable(true);
+    area->addAction(choice);
+  }
+  VariantsWholeSheet1->setChecked(VariantsView1->area() == window::VariantArea::WholeSheet);
+  VariantsSpritesOnly1->setChecked(VariantsView1->area() == window::VariantArea::SpritesOnly);
+  VariantsPortraitStrip1 = new QAction(QStringLiteral("Portrait strip"), VariantsPanel);
+  VariantsPortraitStrip1->setObjectName("VariantsPortraitStrip1");
+  VariantsPortraitStrip1->setCheckable(true);
+  VariantsPortraitStrip1->setChecked(VariantsView1->portraitStrip());
+  auto* separator = new QAction(VariantsPanel);
+  separator->setSeparator(true);
+  VariantsView1->addActions(
+      {VariantsSpritesOnly1, VariantsWholeSheet1, separator, VariantsPortraitStrip1});
+  VariantsView1->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+  VariantsGrip = new QSizeGrip(VariantsPanel);
+  VariantsGrip->setObjectName("VariantsGrip");
+  auto* options = new QHBoxLayout;
+  options->setSpacing(0);
+  for (QAction* choice : {VariantsSpritesOnly1, VariantsWholeSheet1, VariantsPortraitStrip1})
+    options->addWidget(makeOption(VariantsPanel, choice));
+  options->addStretch();
+  options->addWidget(VariantsGrip, 0, Qt::AlignBottom | Qt::AlignRight);
+  auto* column = new QVBoxLayout(VariantsPanel);
+  // The frame line is inside the contents margin, as in the other panels.
+  const int margin = kPanelInset - VariantsPanel->frameWidth();
+  column->setContentsMargins(margin, margin, margin, margin);
+  column->setSpacing(0);
+  column->addWidget(VariantsTitle);
+  column->addWidget(VariantsView1, 1);
+  column->addLayout(options);
+  // As large as the view asks to be: the eight whole-sheet thumbnails at 1:2.
+  VariantsPanel->resize(VariantsPanel->sizeHint());
+  VariantsPanel->hide();
+
+  connect(VariantsSpritesOnly1, &QAction::triggered, this,
+          [this] { VariantsView1->setArea(window::VariantArea::SpritesOnly); });
+  connect(VariantsWholeSheet1, &QAction::triggered, this,
+          [this] { VariantsView1->setArea(window::VariantArea::WholeSheet); });
+  connect(VariantsPortraitStrip1, &QAction::toggled, this,
+          [this](bool shown) { VariantsView1->setPortraitStrip(shown); });
+  connect(VariantsView1, &window::VariantsView::rowClicked, this,
+          [this](int k) { editor_.VariantClick(k); });
+  connect(VariantsView1, &window::VariantsView::rowHovered, this,
+          [this](int k) { editor_.VariantHover(k); });
+  // After the editor's own handler of the setting, connected first: the portrait moves.
+  connect(Oldlurvanportraitmode1, &QAction::triggered, this, [this] { showVariants(); });
+  VariantsTitle->installEventFilter(this);
+}
+
+void TForm1::Variants1Click() {
+  toggleWindow(Variants1, VariantsPanel);
+  if (VariantsPanel->isHidden()) {
+    // The pointer can no longer leave a thumbnail it was on.
+    editor_.VariantHover(-1);
+    return;
+  }
+  VariantsPanel->raise();
+  fitVariantsPanel();
+  showVariants();
+}
+
+void TForm1::VariantsTitleMouseDown(int x, int y) { grabPanel("variants", VariantsPanel, x, y); }
+void TForm1::VariantsTitleMouseMove(int x, int y) { dragPanel("variants", VariantsPanel, x, y); }
+void TForm1::VariantsTitleMouseUp() { dragging_ = false; }
+
+void TForm1::showVariants() {
+  if (VariantsPanel->isHidden()) return;
+  // Before the first sheet, and after a read that was refused, the buffer holds no sheet.
+  const auto read = static_cast<std::size_t>(std::max(pictureBuffer_.bytesRead, 0));
+  if (!sheet::sheetProblem(pictureBuffer_.data(), read, read).empty()) return;
+  VariantsView1->setSheet(pictureBuffer_, editor_.oldPortraitMode());
+}
+
+void TForm1::fitVariantsPanel() {
+  const QRect panel = VariantsPanel->geometry();
+  const int wider = std::max(0, panel.right() + 1 + kPanelInset - Panel4->width());
+  const int taller = std::max(0, panel.bottom() + 1 + kPanelInset - Panel4->height());
+  if (wider == 0 && taller == 0) return;
+  // Worked out before the resize, which a window system may apply at once or later.
+  const QRect before = frameGeometry();
+  QRect outer(before.topLeft(), before.size() + QSize(wider, taller));
+  resize(size() + QSize(wider, taller));
+  // A window grown past the screen's right or bottom edge moves back onto it where it can.
+  const QScreen* place = screen();
+  if (place == nullptr) return;
+  const QRect room = place->availableGeometry();
+  if (outer.right() > room.right()) outer.moveRight(room.right());
+  if (outer.bottom() > room.bottom()) outer.moveBottom(room.bottom());
+  if (outer.left() < room.left()) outer.moveLeft(room.left());
+  if (outer.top() < room.top()) outer.moveTop(room.top());
+  if (outer.topLeft() != before.topLeft()) move(outer.topLeft());
+}
+
+void TForm1::highlightRows(int k) {
+  std::vector<QRect> marks;
+  if (k >= 0) marks = {window::rowFrame(k), window::rowFrame(k + kPortraitRowOffset)};
+  Image2->setMarks(std::move(marks), window::toRgb(window::kRowMarkColor));
 }

@@ -24,10 +24,12 @@ class QListWidget;
 class QMenu;
 class QPushButton;
 class QSlider;
+class QSizeGrip;
 
 namespace window {
 class LevelSlider;
 class PictureView;
+class VariantsView;
 }  // namespace window
 
 // The program's one window. It lays out the sheet view and the palette tools on a dark workspace,
@@ -79,6 +81,7 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   void drawSelection(const std::vector<bool>& selected) override;
   void showRangeLevel(editor::RangeSlider slider, int value) override;
   std::optional<int> askEntryIndex(const std::string& question, int suggested) override;
+  void highlightRows(int k) override;
 
  protected:
   bool event(QEvent* event) override;
@@ -147,6 +150,16 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   void HexEditReturnPressed();
   // Marks the exact-value field's text as no colour, or takes the mark away.
   void markHexEdit(bool invalid);
+  // The variants panel: the sheet in each sprite palette row, from the bytes the sheet view reads.
+  void createVariants();
+  void Variants1Click();
+  void VariantsTitleMouseDown(int x, int y);
+  void VariantsTitleMouseMove(int x, int y);
+  void VariantsTitleMouseUp();
+  // Hands the shown panel the sheet view's last read; nothing while the panel is hidden.
+  void showVariants();
+  // Grows the window, when it is too small, so that the panel fits the workspace.
+  void fitVariantsPanel();
 
   editor::PaletteEditor editor_{*this};
   demo::DemoSprites demo_{editor_.buffer(), editor_.newSheetBuffer()};
@@ -236,6 +249,10 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   QPushButton* Button6 = nullptr;
   QPushButton* Button7 = nullptr;
   QPushButton* Button8 = nullptr;
+  QFrame* VariantsPanel = nullptr;
+  QLabel* VariantsTitle = nullptr;
+  window::VariantsView* VariantsView1 = nullptr;
+  QSizeGrip* VariantsGrip = nullptr;
 
   // Main menu.
   QMenu* File1 = nullptr;
@@ -259,6 +276,10 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   QAction* Spritesheet1 = nullptr;
   QAction* Palette9 = nullptr;
   QAction* History1 = nullptr;
+  QAction* Variants1 = nullptr;
+  QAction* VariantsSpritesOnly1 = nullptr;
+  QAction* VariantsWholeSheet1 = nullptr;
+  QAction* VariantsPortraitStrip1 = nullptr;
   QAction* Zoom1 = nullptr;
   QAction* Scripts1 = nullptr;
   QAction* About1 = nullptr;

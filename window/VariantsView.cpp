@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QResizeEvent>
 #include <QtMath>
 #include <algorithm>
@@ -781,8 +782,10 @@ QRectF VariantsView::logical(const QRect& device) const {
 }
 
 void VariantsView::updateVariant(int k) {
+  // The pictures alone: a label changes only with the layout, which repaints everything, and
+  // laying its text out again would cost as much as the thumbnail.
   const auto i = static_cast<std::size_t>(k);
-  update(logical(layout_.labels[i].united(layout_.thumbnails[i])).toAlignedRect());
+  update(logical(layout_.thumbnails[i]).toAlignedRect());
   if (portraitStrip_) update(logical(layout_.portraits[i]).toAlignedRect());
 }
 
@@ -790,9 +793,18 @@ void VariantsView::paintEvent(QPaintEvent* event) {
   // Moved to a screen of another density: lay out again before painting.
   if (devicePixelRatioF() != layout_.ratio) relayout();
   QPainter painter(this);
-  painter.fillRect(event->rect(), palette().window());
-  if (pictures_.empty()) return;
   const QRectF dirty(event->rect());
+  // The background only where no picture will cover it: a patched thumbnail is painted once.
+  QRegion background(event->rect());
+  if (!pictures_.empty()) {
+    for (int k = 0; k < kVariantCount; ++k) {
+      const auto i = static_cast<std::size_t>(k);
+      background -= logical(layout_.thumbnails[i]).toAlignedRect();
+      if (portraitStrip_) background -= logical(layout_.portraits[i]).toAlignedRect();
+    }
+  }
+  for (const QRect& part : background) painter.fillRect(part, palette().window());
+  if (pictures_.empty()) return;
   painter.setPen(palette().windowText().color());
   for (int k = 0; k < kVariantCount; ++k) {
     const auto i = static_cast<std::size_t>(k);

@@ -194,6 +194,13 @@ class FakeWindowHost : public WindowHost {
     indexAnswers.pop_front();
     return answer;
   }
+  // Kept apart from the log too: a mark drawn over the grid while the pointer is on a variant.
+  void highlightRows(int k) override {
+    highlightedRows = k;
+    ++rowsHighlighted;
+  }
+  int highlightedRows = -1;
+  int rowsHighlighted = 0;
 
  private:
   // Each entry's square covers its cell one pixel inside the frame lines; the frame lines and the

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "EditorTestSupport.h"
@@ -300,6 +301,74 @@ TEST_F(LayoutTest, TogglingTheOldPortraitSettingTwiceWritesNothing) {
   EXPECT_EQ(host_.log, Lines{});
   EXPECT_FALSE(written(sheet));
   EXPECT_TRUE(sameBytes(before, readBytes(sheet)));
+}
+
+// Every channel on the sliders' levels, so that the press before a grid release writes nothing
+// and the release alone is left to compare with.
+Entry levelledEntry(int index) {
+  const Entry e = defaultEntry(index);
+  return {static_cast<std::uint8_t>(e.blue & 0xF8), static_cast<std::uint8_t>(e.green & 0xF8),
+          static_cast<std::uint8_t>(e.red & 0xF8), e.reserved};
+}
+
+class VariantClickTest : public EditorTest,
+                         public ::testing::WithParamInterface<std::tuple<int, bool>> {};
+
+TEST_P(VariantClickTest, PreviewsTheRowPairAsAColorEditReleaseOnTheRowInOneStep) {
+  const auto [k, oldPortrait] = GetParam();
+  const std::string sheet = writeSheet("a.bmp", makeSheet(levelledEntry));
+  startWith(sheet);
+  if (oldPortrait) editor_.Oldlurvanportraitmode1Click();
+  const Bytes opened = readBytes(sheet);
+  const std::uint8_t selected = editor_.selectedIndex();
+
+  editor_.VariantClick(k);
+
+  EXPECT_EQ(host_.errors, Lines{});
+  const Bytes clicked = readBytes(sheet);
+  EXPECT_TRUE(sameBytes(previewed(opened, k, k + 8, oldPortrait), clicked));
+  const Lines steps{"Opened a.bmp",
+                    "Preview rows " + std::to_string(k) + " and " + std::to_string(k + 8)};
+  EXPECT_EQ(editor_.historyView().rows, steps);
+  EXPECT_EQ(editor_.selectedIndex(), selected) << "a thumbnail names rows, not an entry";
+  EXPECT_EQ(host_.grid, editor_.colorTable()) << "the grid is drawn again";
+
+  editor_.Undo1Click();
+  ASSERT_TRUE(sameBytes(opened, readBytes(sheet)));
+  const int entry = k * 16 + 11;
+  pressCell(entry);
+  releaseCell(entry);
+  EXPECT_TRUE(sameBytes(clicked, readBytes(sheet)));
+  EXPECT_EQ(editor_.historyView().rows, steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, VariantClickTest,
+                         ::testing::Combine(::testing::Values(0, 3, 7), ::testing::Bool()),
+                         [](const auto& info) {
+                           return "Row" + std::to_string(std::get<0>(info.param)) +
+                                  (std::get<1>(info.param) ? "OldPortrait" : "NewPortrait");
+                         });
+
+using VariantTest = EditorTest;
+
+TEST_F(VariantTest, HoverMarksTheRowsOutsideTheLogAndNoVariantPastSevenWrites) {
+  const std::string sheet = writeSheet("a.bmp", makeSheet());
+  startWith(sheet);
+  const Bytes opened = readBytes(sheet);
+  markUnwritten(sheet);
+
+  editor_.VariantHover(3);
+  EXPECT_EQ(host_.highlightedRows, 3);
+  editor_.VariantHover(-1);
+  EXPECT_EQ(host_.highlightedRows, -1);
+  EXPECT_EQ(host_.log, Lines{});
+
+  editor_.VariantClick(8);
+  ASSERT_EQ(host_.errors.size(), 1u);
+  EXPECT_TRUE(mentions(host_.errors[0], "no variant 8"));
+  EXPECT_FALSE(written(sheet));
+  EXPECT_TRUE(sameBytes(opened, readBytes(sheet)));
+  EXPECT_EQ(editor_.historyView().rows.size(), 1u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <tuple>
 
+#include "VariantsTestSupport.h"
 #include "WindowTestSupport.h"
 #include "sheet/Palette.h"
 #include "sheet/PaletteRows.h"
@@ -26,68 +27,10 @@ using window::VariantArea;
 using window::VariantGeometry;
 using window::VariantPictures;
 using window::VariantScale;
-
-// The window fixture's palette, whose 256 entries all differ, over pixels whose low nibbles vary
-// along both rows and columns, so that a picture taken from the wrong row or column shows.
-sheet::SheetBuffer variantsFixture() {
-  sheet::SheetBuffer buffer;
-  const std::vector<std::uint8_t> bytes = window_test::fixtureSheet();
-  std::copy(bytes.begin(), bytes.end(), buffer.bytes.begin());
-  buffer.bytesRead = static_cast<std::int32_t>(bytes.size());
-  std::uint32_t state = 12345;
-  for (std::size_t i = sheet::kPixelOffset; i < sheet::kSheetSize; ++i) {
-    state = state * 1103515245u + 12345u;
-    buffer[i] = static_cast<std::uint8_t>(state >> 16);
-  }
-  return buffer;
-}
-
-// Variant k as the real preview shows it: the rows rewritten, then decoded at 1:1.
-QImage previewOf(const sheet::SheetBuffer& buffer, int k, bool oldLayout) {
-  sheet::SheetBuffer copy = buffer;
-  sheet::assignPaletteRows(copy, k + 1, k + 9, oldLayout);
-  window::SheetPicture decoder;
-  QImage picture;
-  decoder.decode(copy, picture);
-  return picture;
-}
-
-// The area of a 1:1 picture, at a scale: sprites-only drops the portrait band's 32 image rows,
-// 456..487 in the new layout and 256..287 in the old; a reduction keeps the top left pixel of
-// each square, a zoom repeats each pixel.
-QImage scaled(const QImage& picture, VariantArea area, VariantScale scale, bool oldLayout) {
-  const int bandTop = oldLayout ? 256 : 456;
-  const int bandRows = 32;
-  const int areaHeight = area == VariantArea::WholeSheet ? 488 : 488 - bandRows;
-  const auto imageRow = [&](int areaRow) {
-    return area == VariantArea::WholeSheet || areaRow < bandTop ? areaRow : areaRow + bandRows;
-  };
-  const int z = scale.zoom;
-  const int d = scale.denominator;
-  const QSize size =
-      z > 1 ? QSize(256 * z, areaHeight * z) : QSize((256 + d - 1) / d, (areaHeight + d - 1) / d);
-  QImage out(size, QImage::Format_RGB32);
-  for (int y = 0; y < size.height(); ++y)
-    for (int x = 0; x < size.width(); ++x)
-      out.setPixel(
-          x, y,
-          z > 1 ? picture.pixel(x / z, imageRow(y / z)) : picture.pixel(x * d, imageRow(y * d)));
-  return out;
-}
-
-::testing::AssertionResult samePicture(const QImage& expected, const QImage& actual) {
-  if (expected.size() != actual.size())
-    return ::testing::AssertionFailure()
-           << "size " << actual.width() << " x " << actual.height() << ", expected "
-           << expected.width() << " x " << expected.height();
-  for (int y = 0; y < expected.height(); ++y)
-    for (int x = 0; x < expected.width(); ++x)
-      if (expected.pixel(x, y) != actual.pixel(x, y))
-        return ::testing::AssertionFailure()
-               << "pixel (" << x << ", " << y << ") is " << std::hex << actual.pixel(x, y)
-               << ", expected " << expected.pixel(x, y);
-  return ::testing::AssertionSuccess();
-}
+using window_test::previewOf;
+using window_test::samePicture;
+using window_test::scaled;
+using window_test::variantsFixture;
 
 // Runs a test body once with the vector drawing and once with the plain loops.
 class DrawingPath {
