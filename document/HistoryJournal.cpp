@@ -198,6 +198,16 @@ std::string HistoryJournal::journalPath(const std::string& folder,
   return (fs::path(folder) / name).string();
 }
 
+void HistoryJournal::rememberJournal() {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
+    journalDevice_ = journalInode_ = 0;
+    return;
+  }
+  journalDevice_ = static_cast<std::uint64_t>(st.st_dev);
+  journalInode_ = static_cast<std::uint64_t>(st.st_ino);
+}
+
 void HistoryJournal::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
@@ -241,6 +251,7 @@ HistoryJournal::Opened HistoryJournal::open(const std::string& folder,
     return Opened::Fresh;
   }
   fd_ = openJournal(path_);
+  rememberJournal();
   if (fd_ < 0) {
     fail(reasonFor("open", path_, errno));
     return Opened::Fresh;
@@ -329,6 +340,7 @@ HistoryJournal::Opened HistoryJournal::open(const std::string& folder,
     setAside_ = aside;
     ::close(fd_);
     fd_ = openJournal(path_);
+  rememberJournal();
     if (fd_ < 0) {
       fail(reasonFor("open", path_, errno));
       return Opened::Restarted;
@@ -360,11 +372,13 @@ void HistoryJournal::appendMove(History& history, std::uint64_t hashAfter) {
 bool HistoryJournal::append(const std::vector<std::uint8_t>& record, History& history) {
   {
     JournalLock lock(fd_);
-    struct stat mine {};
+    // One look at the path tells both: the file there is still ours, and no one has appended
+    // to it since our last record.
     struct stat named {};
-    const bool same = ::fstat(fd_, &mine) == 0 && ::stat(path_.c_str(), &named) == 0 &&
-                      mine.st_ino == named.st_ino && mine.st_dev == named.st_dev &&
-                      static_cast<std::uint64_t>(mine.st_size) == knownSize_;
+    const bool same = ::stat(path_.c_str(), &named) == 0 &&
+                      static_cast<std::uint64_t>(named.st_ino) == journalInode_ &&
+                      static_cast<std::uint64_t>(named.st_dev) == journalDevice_ &&
+                      static_cast<std::uint64_t>(named.st_size) == knownSize_;
     // Another editor wrote to this sheet's journal since our last record: its records describe
     // a history this one does not have. Ours is written anew in its place, whole, rather than
     // mixed into it.
@@ -425,6 +439,7 @@ bool HistoryJournal::rewrite(History& history, std::uint64_t hashAfter) {
   }
   ::close(fd_);
   fd_ = openJournal(path_);
+  rememberJournal();
   if (fd_ < 0) {
     fail(reasonFor("open", path_, errno));
     return false;

@@ -93,12 +93,16 @@ class HistoryJournal {
   // Writes the whole history to a new file and renames it over the journal.
   bool rewrite(History& history, std::uint64_t hashAfter);
   std::vector<std::uint8_t> header() const;
+  void rememberJournal();
 
   int fd_ = -1;
   std::string path_;
   std::string canonical_;
   sheet::FileIdentity identity_{};
   std::uint64_t knownSize_ = 0;
+  // The journal file the descriptor has open.
+  std::uint64_t journalDevice_ = 0;
+  std::uint64_t journalInode_ = 0;
   std::uint64_t lastHash_ = 0;
   std::uint64_t cap_ = kDefaultCap;
   std::string problem_;
