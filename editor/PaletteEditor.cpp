@@ -9,6 +9,7 @@
 #include "editor/GridGeometry.h"
 #include "sheet/Layout.h"
 #include "sheet/PaletteRows.h"
+#include "sheet/SheetError.h"
 
 namespace editor {
 namespace {
@@ -36,6 +37,9 @@ const char* channelName(Channel channel) {
   }
   return "Blue";
 }
+
+// What a refused file's message starts with.
+constexpr const char* kOpensOnly = "Only 8-bit BMP sheets of 256 x 488 pixels can be opened: ";
 
 std::string entryName(std::uint8_t index) { return "entry " + std::to_string(index); }
 
@@ -205,6 +209,7 @@ void PaletteEditor::SheetChangedOutside() {
   if (currentPath_.empty() || gestureOpen_) return;
   try {
     if (document_.noticeOutsideChange()) {
+      sawSheet();
       Refresh();
       showSelectedEntry();
     }
@@ -290,8 +295,9 @@ void PaletteEditor::Oldlurvanportraitmode1Click() { oldPortraitMode_ = !oldPortr
 
 // Operations behind the entry points; these throw ------------------------------------------------
 
-void PaletteEditor::OpenRequest() {
-  const std::optional<std::string> path = host_.askOpenFile(dialogFolder_.next(startDirectory_));
+void PaletteEditor::OpenRequest(const std::optional<std::string>& chosen) {
+  const std::optional<std::string> path =
+      chosen ? chosen : host_.askOpenFile(dialogFolder_.next(startDirectory_));
   if (path) dialogFolder_.chose(*path);
   if (!path) {
     if (startupMode_) host_.closeWindow();
@@ -299,12 +305,18 @@ void PaletteEditor::OpenRequest() {
   }
   // Refuse a file that is not a sheet before anything changes: the editor addresses the sheet at
   // fixed offsets, which would corrupt any other file.
-  sheet::SheetFile::checkSheetFile(*path);
+  try {
+    sheet::SheetFile::checkSheetFile(*path);
+  } catch (const sheet::NotASheetError& e) {
+    throw std::runtime_error(kOpensOnly + e.reason() + " (" + e.path() + ")");
+  }
   // A gesture on the sheet open so far ends with it.
   endGesture();
   host_.loadSheetPicture(*path);
   document_.open(*path);
+  sawSheet();
   currentPath_ = *path;
+  host_.sheetOpened(currentPath_);
   Refresh();
   selectedIndex_ = 0;
   // Loading entry 0 may put it on the sliders' levels, channel by channel: one step, or part of
@@ -414,7 +426,10 @@ void PaletteEditor::endGesture() {
 
 void PaletteEditor::catchUpWithFile() {
   if (currentPath_.empty()) return;
-  if (document_.noticeOutsideChange()) Refresh();
+  if (document_.noticeOutsideChange()) {
+    sawSheet();
+    Refresh();
+  }
 }
 
 void PaletteEditor::showSelectedEntry() {
@@ -445,6 +460,7 @@ HistoryView PaletteEditor::historyView() const {
 }
 
 void PaletteEditor::publishHistory() {
+  noticeWrites();
   HistoryView view = historyView();
   if (shownHistory_ && *shownHistory_ == view) return;
   host_.showHistory(view);

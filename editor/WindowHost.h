@@ -102,6 +102,12 @@ class WindowHost {
   // The colour the swatch shows for the selected entry, as "#RRGGBB" in the exact-value field and
   // as its 15-bit value beside it.
   virtual void showEntryValue(DisplayColor color) = 0;
+
+  // These have a default that does nothing, for windows that need not show them.
+  // The sheet at `path` is the open one now (after a start-up request, File > Open or Open recent).
+  virtual void sheetOpened(const std::string& path);
+  // The editor has written the sheet `fileName` (a name without its folder) since it last said so.
+  virtual void showSaved(const std::string& fileName);
 };
 
 }  // namespace editor

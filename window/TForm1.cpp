@@ -176,6 +176,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   createMenu();
   createControls();
   createExchange();
+  createViews();
 
   editor_.FormCreate();
   FormCreate();
@@ -392,6 +393,7 @@ void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   // A spontaneous show is the desktop restoring the window, not the program showing it.
   if (!event->spontaneous()) editor_.FormShow();
+  fitToScreen();
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
@@ -407,6 +409,7 @@ void TForm1::FormResize() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (viewEvent(watched, event)) return true;
   const QEvent::Type type = event->type();
   // A double click arrives in place of the second press.
   const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
@@ -450,6 +453,7 @@ void TForm1::History1Click() { toggleWindow(History1, Panel3); }
 void TForm1::toggleWindow(QAction* item, QFrame* panel) {
   item->setChecked(panel->isHidden());
   panel->setVisible(panel->isHidden());
+  if (!panel->isHidden()) keepInside(panel);
 }
 
 void TForm1::About1Click() {
@@ -482,6 +486,7 @@ void TForm1::dragPanel(const char* key, QFrame* panel, int x, int y) {
   if (!dragging_ || panelKey_ != key) return;
   // The title moves with its panel, so the next move is again relative to the grabbed point.
   panel->move(panel->x() + x - grabX_, panel->y() + y - grabY_);
+  keepInside(panel);
 }
 
 QSlider* TForm1::slider(Channel channel) const {
@@ -539,7 +544,9 @@ void TForm1::loadSheetPicture(const std::string& path) {
   } catch (const sheet::NotASheetError& e) {
     throw editor::PictureError("Cannot load " + path + " as a picture: " + e.reason());
   }
-  Image1->shown(sheetPicture_.decode(pictureBuffer_, Image1->picture()));
+  const QRect changed = sheetPicture_.decode(pictureBuffer_, Image1->picture());
+  Image1->shown(changed);
+  sheetPictureChanged(changed);
   watchSheet(path);
 }
 
@@ -612,11 +619,13 @@ void TForm1::drawHighlight(std::uint8_t previous, std::uint8_t current) {
   window::paintCellFrame(grid(), previous, window::kEraseColor);
   window::paintCellFrame(grid(), current, window::kFrameColor);
   Image2->shown();
+  showSelected(current);
 }
 
 void TForm1::drawSwatch(DisplayColor color) {
   window::paintSwatch(Image4->picture(), color);
   Image4->shown();
+  showPickerRing(color);
 }
 
 DisplayColor TForm1::readGridPixel(int x, int y) { return window::pixelAt(grid(), x, y); }
@@ -648,6 +657,7 @@ void TForm1::showMode(EditMode mode) {
   mark(Button1, mode == EditMode::None);
   mark(Button2, mode == EditMode::Single);
   mark(Button4, mode == EditMode::Row);
+  checkModeButton(mode);
 }
 
 void TForm1::closeWindow() { close(); }

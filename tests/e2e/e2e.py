@@ -96,6 +96,12 @@ def find_window(title):
     return found.split()[0] if found else None
 
 
+def find_main_window():
+    """The editor's window: "<sheet> — Palette Editor Beta" once a sheet is open."""
+    found = xdotool("search", "--onlyvisible", "--name", "Palette Editor Beta$", check=False)
+    return found.split()[0] if found else None
+
+
 def window_origin(window):
     out = xdotool("getwindowgeometry", "--shell", window)
     values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
@@ -250,7 +256,7 @@ def scenario_edit(binary, folder):
             raise Failure("the header changed")
 
         # File > Exit: the last item of the menu.
-        window = find_window("Palette Editor Beta")
+        window = find_main_window()
         x, y = window_origin(window)
         xdotool("mousemove", x + 18, y + 8)
         xdotool("click", 1)
@@ -265,7 +271,7 @@ def scenario_edit(binary, folder):
 
 
 def open_file_menu():
-    window = find_window("Palette Editor Beta")
+    window = find_main_window()
     x, y = window_origin(window)
     xdotool("mousemove", x + 18, y + 8)
     xdotool("click", 1)
@@ -298,9 +304,10 @@ def scenario_import(binary, folder):
         first = tuple(reversed(fixture_entry(0)[:3]))
         wait_for("the palette grid", lambda: Screen().find_grid(first))
 
-        # File > Import palette > Whole palette: Open, then the submenu, its first item.
+        # File > Import palette > Whole palette: Open, Open recent, then the submenu, its first
+        # item.
         open_file_menu()
-        for key in ("Down", "Down", "Right", "Return"):
+        for key in ("Down", "Down", "Down", "Right", "Return"):
             xdotool("key", key)
             time.sleep(0.1)
         chooser = wait_for("the import dialog", lambda: find_window("Import palette"))
@@ -364,7 +371,7 @@ def open_sheet(binary, folder, path):
 
 
 def exit_by_menu(editor):
-    window = find_window("Palette Editor Beta")
+    window = find_main_window()
     x, y = window_origin(window)
     xdotool("mousemove", x + 18, y + 8)
     xdotool("click", 1)
@@ -395,7 +402,7 @@ def scenario_history(binary, folder):
     # The next day: the step is still there, and Ctrl+Z takes it back.
     editor, grid = open_sheet(binary, folder, path)
     try:
-        window = find_window("Palette Editor Beta")
+        window = find_main_window()
         xdotool("windowfocus", window)
         time.sleep(0.3)
         xdotool("key", "ctrl+z")
