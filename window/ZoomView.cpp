@@ -26,8 +26,19 @@ constexpr int kWheelStep = 120;
 // region of many.
 constexpr int kMostRuns = 64;
 
-// The pixel grid, light enough to leave the colours readable, visible on black and on white.
-const QColor kGridColour(128, 128, 128, 112);
+// The pixel grid: a line of mid grey over a pixel's colour, light enough to leave the colour
+// readable, visible on black and on white.
+constexpr int kGridGrey = 128;
+constexpr int kGridShare = 112;  // of 256
+constexpr int kShareScale = 256;
+
+int gridChannel(int channel) {
+  return (channel * (kShareScale - kGridShare) + kGridGrey * kGridShare) / kShareScale;
+}
+
+QRgb gridOver(QRgb rgb) {
+  return qRgb(gridChannel(qRed(rgb)), gridChannel(qGreen(rgb)), gridChannel(qBlue(rgb)));
+}
 // From this factor up an outline is drawn inside its pixel; below it the pixel is filled.
 constexpr int kOutlineFrom = 3;
 // Factor per device pixel of outline width.
@@ -172,9 +183,11 @@ void ZoomView::pictureChanged(const QRect& part) {
   std::vector<QRect> runs;
   QRect bounds;
   int count = 0;
+  const std::size_t areaBytes = static_cast<std::size_t>(area.width()) * sizeof(QRgb);
   for (int y = area.top(); y <= area.bottom(); ++y) {
     const auto* now = reinterpret_cast<const QRgb*>(picture_.constScanLine(y));
     const auto* was = reinterpret_cast<const QRgb*>(shown_.constScanLine(y));
+    if (std::memcmp(now + area.left(), was + area.left(), areaBytes) == 0) continue;
     for (int x = area.left(); x <= area.right();) {
       if (now[x] == was[x]) {
         ++x;
@@ -192,8 +205,15 @@ void ZoomView::pictureChanged(const QRect& part) {
     canvas_->update(canvasRectOf(bounds));
     return;
   }
+  // The runs come row by row, left to right, and no two share a pixel: at a whole ratio their
+  // squares are a region's bands as they are.
   QRegion region;
-  for (const QRect& run : runs) region += canvasRectOf(run);
+  if (ratio() == std::floor(ratio())) {
+    for (QRect& run : runs) run = canvasRectOf(run);
+    region.setRects(runs.data(), static_cast<int>(runs.size()));
+  } else {
+    for (const QRect& run : runs) region += canvasRectOf(run);
+  }
   canvas_->update(region);
 }
 
@@ -205,9 +225,9 @@ void ZoomView::setHighlight(std::optional<std::uint8_t> entry) {
 
 void ZoomView::paintCanvas(QPainter& painter, const QRegion& region) {
   const double r = ratio();
-  // From here on the painter works in device pixels.
-  painter.setWorldTransform(QTransform::fromScale(1 / r, 1 / r));
-  for (const QRect& part : region) {
+  // Qt hands the canvas the part asked for whole, not only what the viewport shows of it.
+  const QRegion shown = region & QRect(-canvas_->pos(), viewport()->size());
+  for (const QRect& part : shown) {
     const QRect device(QPoint(zoom::devicePixel(part.left(), r), zoom::devicePixel(part.top(), r)),
                        QPoint(zoom::devicePixel(part.right() + 1, r) - 1,
                               zoom::devicePixel(part.bottom() + 1, r) - 1));
@@ -216,37 +236,62 @@ void ZoomView::paintCanvas(QPainter& painter, const QRegion& region) {
                                QPoint(zoom::imagePixel(device.right(), factor_),
                                       zoom::imagePixel(device.bottom(), factor_))) &
                          kSheetRect;
+    // The painter works in device pixels for the fills; the magnified pixels come as a picture of
+    // the screen's own ratio, which Qt copies without scaling.
+    painter.setWorldTransform(QTransform::fromScale(1 / r, 1 / r));
     // Past the sheet's last device pixel, when the logical size rounds up.
     const QRect sheetDevice(0, 0, sheet::kSheetWidth * factor_, sheet::kSheetHeight * factor_);
     for (const QRect& rest : QRegion(device) - QRegion(sheetDevice))
       painter.fillRect(rest, palette().dark());
     if (pixels.isEmpty()) continue;
-    paintPixels(painter, pixels);
-    if (factor_ >= zoom::kGridFrom) paintGrid(painter, pixels);
-    if (highlight_ && !picture_.isNull()) paintOutlines(painter, pixels);
+    if (picture_.isNull()) {
+      painter.fillRect(QRect(pixels.topLeft() * factor_, pixels.size() * factor_),
+                       palette().dark());
+      continue;
+    }
+    magnify(pixels);
+    painter.resetTransform();
+    // Only the part just made, at the picture's own size.
+    painter.drawImage(QPointF(pixels.left() * factor_ / r, pixels.top() * factor_ / r), magnified_,
+                      QRectF(QPointF(0, 0), QSizeF(pixels.size() * factor_)));
+    remember(pixels);
+    if (highlight_) {
+      painter.setWorldTransform(QTransform::fromScale(1 / r, 1 / r));
+      paintOutlines(painter, pixels);
+    }
   }
 }
 
-void ZoomView::paintPixels(QPainter& painter, const QRect& pixels) {
-  const QRect target(pixels.topLeft() * factor_, pixels.size() * factor_);
-  if (picture_.isNull()) {
-    painter.fillRect(target, palette().dark());
-    return;
+void ZoomView::magnify(const QRect& pixels) {
+  const int f = factor_;
+  const QSize size = pixels.size() * f;
+  // Kept from one paint to the next: most paints are no larger than the last.
+  if (magnified_.width() < size.width() || magnified_.height() < size.height())
+    magnified_ = QImage(size.expandedTo(magnified_.size()), QImage::Format_RGB32);
+  const bool grid = f >= zoom::kGridFrom;
+  uchar* bits = magnified_.bits();
+  const qsizetype stride = magnified_.bytesPerLine();
+  const std::size_t rowBytes = static_cast<std::size_t>(size.width()) * sizeof(QRgb);
+  const auto line = [&](int y) { return reinterpret_cast<QRgb*>(bits + y * stride); };
+  for (int y = 0; y < pixels.height(); ++y) {
+    const auto* from =
+        reinterpret_cast<const QRgb*>(picture_.constScanLine(pixels.top() + y)) + pixels.left();
+    // With the grid, each pixel's square has the grid line along its top and its left edge.
+    const int top = y * f;
+    const int body = grid ? top + 1 : top;
+    QRgb* edge = line(top);
+    QRgb* inside = line(body);
+    for (int x = 0; x < pixels.width(); ++x) {
+      QRgb* square = inside + x * f;
+      std::fill(square, square + f, from[x]);
+      if (!grid) continue;
+      const QRgb ruled = gridOver(from[x]);
+      square[0] = ruled;
+      std::fill(edge + x * f, edge + (x + 1) * f, ruled);
+    }
+    for (int k = body + 1; k < top + f; ++k) std::memcpy(line(k), inside, rowBytes);
   }
-  painter.drawImage(target, picture_, pixels);
-  remember(pixels);
-}
-
-void ZoomView::paintGrid(QPainter& painter, const QRect& pixels) {
-  const int left = pixels.left() * factor_;
-  const int top = pixels.top() * factor_;
-  const int width = pixels.width() * factor_;
-  const int height = pixels.height() * factor_;
-  // Each pixel's square draws the line along its own left and top edge.
-  for (int x = pixels.left(); x <= pixels.right(); ++x)
-    painter.fillRect(x * factor_, top, 1, height, kGridColour);
-  for (int y = pixels.top(); y <= pixels.bottom(); ++y)
-    painter.fillRect(left, y * factor_, width, 1, kGridColour);
+  magnified_.setDevicePixelRatio(ratio());
 }
 
 void ZoomView::paintOutlines(QPainter& painter, const QRect& pixels) {

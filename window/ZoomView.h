@@ -89,8 +89,8 @@ class ZoomView : public QScrollArea {
   // `pixels` at the present factor.
   QRect canvasRectOf(const QRect& pixels) const;
   void paintCanvas(QPainter& painter, const QRegion& region);
-  void paintPixels(QPainter& painter, const QRect& pixels);
-  void paintGrid(QPainter& painter, const QRect& pixels);
+  // Draws sheet rectangle `pixels` into magnified_, a square of device pixels for each.
+  void magnify(const QRect& pixels);
   void paintOutlines(QPainter& painter, const QRect& pixels);
   void remember(const QRect& pixels);
   void canvasMousePress(QMouseEvent* event);
@@ -107,6 +107,8 @@ class ZoomView : public QScrollArea {
   std::optional<std::uint8_t> highlight_;
   // The picture as the canvas last painted it, at 1:1; meaningful where the viewport shows it.
   QImage shown_;
+  // The magnified pixels of the part being painted.
+  QImage magnified_;
   // Wheel angle left over from the steps already taken, for wheels that turn in small steps.
   int wheelRest_ = 0;
 
