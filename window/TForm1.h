@@ -24,6 +24,7 @@ class QSizeGrip;
 class QFileSystemWatcher;
 class QTimer;
 class QFrame;
+class QHelpEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -165,6 +166,7 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   void pickPixel(QPoint pixel);
   bool gridKey(int key);
   void showGridToolTip(const QPoint& at, const QPoint& global);
+  void showPassingToolTip(QWidget* view, const QHelpEvent* help);
   // The used-entry marks and the drop target, over the grid.
   void paintGridMarks(QPainter& painter, const QRect& part);
   void showUsedMarks();

@@ -244,13 +244,14 @@ void TForm1::setToolTips() {
   };
   tip(Label1, "Drag to move the Spritesheet panel");
   tip(Image1,
-      "The sheet at 1:1. Alt+click or right-click a pixel to select its entry; the status bar "
-      "names the pixel under the pointer");
+      "The sheet at 1:1; the status bar names the pixel under the pointer.\n"
+      "Alt+click or right-click a pixel to select its entry.");
   tip(Label2, "Drag to move the Palette panel");
   tip(Image2,
-      "Press to select an entry; the release previews its row (Color Edit) or copies onto the "
-      "released cell (Copy Single, Copy Row). Arrow keys move the selection, Enter previews, "
-      "Ctrl+C copies the entry, Ctrl+Shift+C its row, Ctrl+V pastes");
+      "Press to select an entry; the release previews its row (Color Edit)\n"
+      "or copies onto the released cell (Copy Single, Copy Row).\n"
+      "Arrow keys move the selection, Enter previews;\n"
+      "Ctrl+C copies the entry, Ctrl+Shift+C its row, Ctrl+V pastes.");
   tip(Button1, "Color Edit: a release on the grid previews the released row on the sheet");
   tip(Button2, "Copy Single: press on an entry and release on another to copy it there");
   tip(Button4, "Copy Row: press in a row and release in another to copy its 16 entries there");
@@ -266,8 +267,9 @@ void TForm1::setToolTips() {
   tip(Label3, "Drag to move the History panel");
   tip(Label4, "Drag to move the Zoom panel");
   tip(ZoomView1,
-      "Ctrl+wheel, Ctrl+= and Ctrl+- zoom around the pointer, Ctrl+0 goes back to 4x; "
-      "middle-drag or Space+drag pans; Alt+click or right-click selects a pixel's entry");
+      "Ctrl+wheel, Ctrl+= and Ctrl+- zoom around the pointer, Ctrl+0 goes back to 4x.\n"
+      "Middle-drag or Space+drag pans.\n"
+      "Alt+click or right-click a pixel to select its entry.");
   tip(ZoomGrip, "Drag to resize the Zoom panel");
   tip(Label5, "Drag to move the Scripts panel");
   tip(Custom, "Write demosprite.bmp: the open sheet's palette over blank pixels");
@@ -303,6 +305,10 @@ bool TForm1::viewEvent(QObject* watched, QEvent* event) {
 
   if (watched == Image1) {
     if (type == QEvent::Leave) clearPointerStatus();
+    if (type == QEvent::ToolTip) {
+      showPassingToolTip(Image1, static_cast<QHelpEvent*>(event));
+      return true;
+    }
     if (!mouse) return false;
     const auto* press = static_cast<QMouseEvent*>(event);
     const QPoint at = pointOf(press);
@@ -535,6 +541,11 @@ void TForm1::clearPointerStatus() {
   if (pointerStatus_.isEmpty()) return;
   if (statusBar()->currentMessage() == pointerStatus_) statusBar()->clearMessage();
   pointerStatus_.clear();
+}
+
+void TForm1::showPassingToolTip(QWidget* view, const QHelpEvent* help) {
+  // Over a picture the pointer is there to look: the tip goes at its next move.
+  QToolTip::showText(help->globalPos(), view->toolTip(), view, QRect(help->pos(), QSize(1, 1)));
 }
 
 void TForm1::showGridToolTip(const QPoint& at, const QPoint& global) {

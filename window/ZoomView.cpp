@@ -1,12 +1,14 @@
 #include "window/ZoomView.h"
 
 #include <QCursor>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -72,6 +74,13 @@ class ZoomCanvas : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override { view_->canvasMouseMove(event); }
   void mouseReleaseEvent(QMouseEvent* event) override { view_->canvasMouseRelease(event); }
   void leaveEvent(QEvent*) override { view_->canvasLeft(); }
+  bool event(QEvent* event) override {
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    // The pointer is over the picture to look at it: the view's tip goes at the next move.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    QToolTip::showText(help->globalPos(), view_->toolTip(), this, QRect(help->pos(), QSize(1, 1)));
+    return true;
+  }
 
  private:
   ZoomView* view_;
