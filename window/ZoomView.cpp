@@ -234,6 +234,10 @@ void ZoomView::setHighlight(std::optional<std::uint8_t> entry) {
 
 void ZoomView::paintCanvas(QPainter& painter, const QRegion& region) {
   const double r = ratio();
+  // The fills work in device pixels; the magnified pixels come as a picture of the screen's own
+  // ratio, which Qt copies without scaling.
+  const QTransform toDevice = QTransform::fromScale(1 / r, 1 / r);
+  const QRect sheetDevice(0, 0, sheet::kSheetWidth * factor_, sheet::kSheetHeight * factor_);
   // Qt hands the canvas the part asked for whole, not only what the viewport shows of it.
   const QRegion shown = region & QRect(-canvas_->pos(), viewport()->size());
   for (const QRect& part : shown) {
@@ -245,28 +249,30 @@ void ZoomView::paintCanvas(QPainter& painter, const QRegion& region) {
                                QPoint(zoom::imagePixel(device.right(), factor_),
                                       zoom::imagePixel(device.bottom(), factor_))) &
                          kSheetRect;
-    // The painter works in device pixels for the fills; the magnified pixels come as a picture of
-    // the screen's own ratio, which Qt copies without scaling.
-    painter.setWorldTransform(QTransform::fromScale(1 / r, 1 / r));
     // Past the sheet's last device pixel, when the logical size rounds up.
-    const QRect sheetDevice(0, 0, sheet::kSheetWidth * factor_, sheet::kSheetHeight * factor_);
-    for (const QRect& rest : QRegion(device) - QRegion(sheetDevice))
-      painter.fillRect(rest, palette().dark());
+    if (!sheetDevice.contains(device)) {
+      painter.setWorldTransform(toDevice);
+      for (const QRect& rest : QRegion(device) - QRegion(sheetDevice))
+        painter.fillRect(rest, palette().dark());
+      painter.resetTransform();
+    }
     if (pixels.isEmpty()) continue;
     if (picture_.isNull()) {
+      painter.setWorldTransform(toDevice);
       painter.fillRect(QRect(pixels.topLeft() * factor_, pixels.size() * factor_),
                        palette().dark());
+      painter.resetTransform();
       continue;
     }
     magnify(pixels);
-    painter.resetTransform();
     // Only the part just made, at the picture's own size.
     painter.drawImage(QPointF(pixels.left() * factor_ / r, pixels.top() * factor_ / r), magnified_,
                       QRectF(QPointF(0, 0), QSizeF(pixels.size() * factor_)));
     remember(pixels);
     if (highlight_) {
-      painter.setWorldTransform(QTransform::fromScale(1 / r, 1 / r));
+      painter.setWorldTransform(toDevice);
       paintOutlines(painter, pixels);
+      painter.resetTransform();
     }
   }
 }
