@@ -301,6 +301,17 @@ TEST_F(ZoomPanelTest, EdgeDragResizesThePanel) {
   EXPECT_EQ(panel->size(), first - QSize(60, 0)) << "the right edge moves only the width";
   EXPECT_EQ(view->width(), panel->width() - 6) << "the view follows the panel";
   EXPECT_EQ(control<QLabel>("Label4")->width(), panel->width() - 4);
+
+  // The corner's size grip resizes the panel, not the window.
+  QWidget* grip = control("ZoomGrip");
+  const QSize window = form->size();
+  const QSize before = panel->size();
+  const QPoint corner = grip->rect().center();
+  QTest::mousePress(grip, Qt::LeftButton, {}, corner);
+  QTest::mouseMove(grip, corner + QPoint(-30, -40));
+  QTest::mouseRelease(grip, Qt::LeftButton, {}, corner + QPoint(-30, -40));
+  EXPECT_EQ(panel->size(), before - QSize(30, 40));
+  EXPECT_EQ(form->size(), window);
 }
 
 }  // namespace
