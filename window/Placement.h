@@ -14,13 +14,15 @@ namespace window {
 // than the workspace keeps its left end in, one taller keeps its top.
 QPoint keptInside(QPoint wanted, QSize panel, int titleHeight, QSize workspace);
 
-// The window's frame `frame` moved and, where it must be, shrunk to lie inside `available`, the
-// screen's free area; `client` is the part of the frame that is the window's own (the frame less
-// the desktop's decoration). Returns the new client size and the frame's new top-left corner.
+// Where the window goes to fit the screen: its own size (the frame less the desktop's decoration)
+// and its frame's top-left corner.
 struct Fitted {
   QSize client;
   QPoint frameTopLeft;
 };
+
+// The window's frame `frame`, whose own part is `client` in size, moved and where it must be
+// shrunk to lie inside `available`, the screen's free area.
 Fitted fittedToScreen(const QRect& frame, QSize client, const QRect& available);
 
 }  // namespace window

@@ -484,8 +484,8 @@ void TForm1::OpenRecentClick(const QString& path) {
   if (!QFileInfo::exists(path)) {
     recent_.forget(path);
     fillRecentMenu();
-    showError(("Cannot open " + toLocalPath(path) +
-               ": it is no longer there, and it was taken off File > Open recent"));
+    showError("Cannot open " + toLocalPath(path) +
+              ": it is no longer there, and it was taken off File > Open recent");
     return;
   }
   editor_.OpenRecentClick(toLocalPath(path));
