@@ -139,6 +139,9 @@ int main(int argc, char** argv) {
   // The editors opened here keep their histories in a folder of the run's own.
   bench::TempFolder state;
   setenv("XDG_STATE_HOME", state.path().c_str(), 1);
+  // And the window's settings (its recent sheets) in one too.
+  bench::TempFolder settings;
+  setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

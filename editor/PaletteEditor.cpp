@@ -12,6 +12,7 @@
 #include "editor/RangeCommands.h"
 #include "sheet/Layout.h"
 #include "sheet/PaletteRows.h"
+#include "sheet/SheetError.h"
 
 namespace editor {
 namespace {
@@ -39,6 +40,9 @@ const char* channelName(Channel channel) {
   }
   return "Blue";
 }
+
+// What a refused file's message starts with.
+constexpr const char* kOpensOnly = "Only 8-bit BMP sheets of 256 x 488 pixels can be opened: ";
 
 std::string entryName(std::uint8_t index) { return "entry " + std::to_string(index); }
 
@@ -230,6 +234,7 @@ void PaletteEditor::SheetChangedOutside() {
   if (currentPath_.empty() || gestureOpen_) return;
   try {
     if (document_.noticeOutsideChange()) {
+      sawSheet();
       Refresh();
       showSelectedEntry();
     }
@@ -315,8 +320,9 @@ void PaletteEditor::Oldlurvanportraitmode1Click() { oldPortraitMode_ = !oldPortr
 
 // Operations behind the entry points; these throw ------------------------------------------------
 
-void PaletteEditor::OpenRequest() {
-  const std::optional<std::string> path = host_.askOpenFile(dialogFolder_.next(startDirectory_));
+void PaletteEditor::OpenRequest(const std::optional<std::string>& chosen) {
+  const std::optional<std::string> path =
+      chosen ? chosen : host_.askOpenFile(dialogFolder_.next(startDirectory_));
   if (path) dialogFolder_.chose(*path);
   if (!path) {
     if (startupMode_) host_.closeWindow();
@@ -328,12 +334,18 @@ void PaletteEditor::OpenRequest() {
 void PaletteEditor::openChosen(const std::string& path) {
   // Refuse a file that is not a sheet before anything changes: the editor addresses the sheet at
   // fixed offsets, which would corrupt any other file.
-  sheet::SheetFile::checkSheetFile(path);
+  try {
+    sheet::SheetFile::checkSheetFile(path);
+  } catch (const sheet::NotASheetError& e) {
+    throw std::runtime_error(kOpensOnly + e.reason() + " (" + e.path() + ")");
+  }
   // A gesture on the sheet open so far ends with it.
   endGesture();
   host_.loadSheetPicture(path);
   document_.open(path);
+  sawSheet();
   currentPath_ = path;
+  host_.sheetOpened(currentPath_);
   Refresh();
   selectedIndex_ = 0;
   setSelection({selectedIndex_});
@@ -444,7 +456,10 @@ void PaletteEditor::endGesture() {
 
 void PaletteEditor::catchUpWithFile() {
   if (currentPath_.empty()) return;
-  if (document_.noticeOutsideChange()) Refresh();
+  if (document_.noticeOutsideChange()) {
+    sawSheet();
+    Refresh();
+  }
 }
 
 void PaletteEditor::showSelectedEntry() {
@@ -475,6 +490,7 @@ HistoryView PaletteEditor::historyView() const {
 }
 
 void PaletteEditor::publishHistory() {
+  noticeWrites();
   if (shownHistory_ && shownRevision_ == document_.revision()) return;
   shownRevision_ = document_.revision();
   HistoryView view = historyView();

@@ -141,6 +141,19 @@ class PaletteEditor {
   // hover marks the two rows in the grid, -1 when the pointer leaves the thumbnails.
   void VariantClick(int k);
   void VariantHover(int k);
+  // The eyedropper (Alt+click or right-click on a sheet pixel, in the sheet view or the Zoom
+  // panel) with the pixel's palette index: selects the entry exactly as a press and release on its
+  // grid cell in Color Edit mode select it (frame, swatch, sliders, and the quantising write when
+  // its levels change), without the release's preview or copy. One step, when it writes.
+  void SheetPixelPicked(std::uint8_t index);
+  // An arrow key on the grid: moves the selection `columns` and `rows` cells, stopping at the
+  // grid's edges, and selects the entry there as the eyedropper does.
+  void GridArrowPressed(int columns, int rows);
+  // Enter on the grid: previews the selected entry's row as a click on its cell in Color Edit
+  // mode does, whatever the mode.
+  void GridEnterPressed();
+  // File > Open recent: opens `path` as the open dialog would had the user chosen it.
+  void OpenRecentClick(const std::string& path);
 
   // Runs `command` as an entry point does: any exception it throws reaches showError. For the
   // window's own commands that work on the editor's buffers (the demo tools).
@@ -171,7 +184,8 @@ class PaletteEditor {
 
  private:
   // These throw; the entry points above catch.
-  void OpenRequest();
+  // Asks for a sheet, or takes `chosen` without asking, and opens it.
+  void OpenRequest(const std::optional<std::string>& chosen = std::nullopt);
   // Opens the chosen `path`, as the open request does after its dialog.
   void openChosen(const std::string& path);
   void Refresh();
@@ -194,6 +208,13 @@ class PaletteEditor {
   // writing (after an undo, or a change made elsewhere).
   void showSelectedEntry();
   void publishHistory();
+  // Selects `index` as a press on its grid cell does and ends the gesture as a release off the
+  // cells does.
+  void pickEntry(std::uint8_t index);
+  // Tells the window when the editor has written the sheet since the last look: a write leaves a
+  // content hash the editor has not seen yet. Reads of the sheet are seen where they happen.
+  void noticeWrites();
+  void sawSheet() { seenHash_ = document_.knownHash(); }
   // The open sheet's path; throws "No sheet is open" when there is none.
   const std::string& sheetPath() const;
 
@@ -274,6 +295,9 @@ class PaletteEditor {
     std::vector<DisplayColor> original;
   };
   std::optional<RangeGesture> rangeGesture_;
+
+  // The content hash of the sheet as the window was last told about it.
+  std::uint64_t seenHash_ = 0;
 };
 
 }  // namespace editor

@@ -2,6 +2,9 @@
 
 namespace editor {
 
+void WindowHost::sheetOpened(const std::string&) {}
+void WindowHost::showSaved(const std::string&) {}
+
 const char* modeName(EditMode mode) {
   switch (mode) {
     case EditMode::None:

@@ -123,6 +123,11 @@ class WindowHost {
   // Marks sprite palette row `k` and its portrait row k + 8 in the grid, over the picture drawGrid
   // painted, which keeps the colours readGridPixel reads; -1 takes the mark away.
   virtual void highlightRows(int k) = 0;
+  // These have a default that does nothing, for windows that need not show them.
+  // The sheet at `path` is the open one now (after a start-up request, File > Open or Open recent).
+  virtual void sheetOpened(const std::string& path);
+  // The editor has written the sheet `fileName` (a name without its folder) since it last said so.
+  virtual void showSaved(const std::string& fileName);
 };
 
 }  // namespace editor

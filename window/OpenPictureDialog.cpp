@@ -66,6 +66,8 @@ QStringList OpenPictureDialog::pictureFilters() {
     each << QStringLiteral("%1 (*.%2)").arg(suffix.toUpper(), suffix);
   }
   QStringList filters;
+  // What the editor opens comes first; the others let the preview show any picture.
+  filters << QStringLiteral("Sheets (*.bmp)");
   filters << QStringLiteral("All pictures (%1)").arg(all.join(' '));
   filters << each;
   filters << QStringLiteral("All files (*)");

@@ -189,6 +189,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   createExchange();
   createRangeTools();
   createVariants();
+  createViews();
 
   editor_.FormCreate();
   FormCreate();
@@ -413,6 +414,7 @@ void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   // A spontaneous show is the desktop restoring the window, not the program showing it.
   if (!event->spontaneous()) editor_.FormShow();
+  fitToScreen();
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
@@ -428,6 +430,7 @@ void TForm1::FormResize() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (viewEvent(watched, event)) return true;
   const QEvent::Type type = event->type();
   // A double click arrives in place of the second press.
   const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
@@ -486,6 +489,7 @@ void TForm1::History1Click() { toggleWindow(History1, Panel3); }
 void TForm1::toggleWindow(QAction* item, QFrame* panel) {
   item->setChecked(panel->isHidden());
   panel->setVisible(panel->isHidden());
+  if (!panel->isHidden()) keepInside(panel);
 }
 
 void TForm1::About1Click() {
@@ -518,6 +522,7 @@ void TForm1::dragPanel(const char* key, QFrame* panel, int x, int y) {
   if (!dragging_ || panelKey_ != key) return;
   // The title moves with its panel, so the next move is again relative to the grabbed point.
   panel->move(panel->x() + x - grabX_, panel->y() + y - grabY_);
+  keepInside(panel);
 }
 
 QSlider* TForm1::slider(Channel channel) const {
@@ -575,7 +580,9 @@ void TForm1::loadSheetPicture(const std::string& path) {
   } catch (const sheet::NotASheetError& e) {
     throw editor::PictureError("Cannot load " + path + " as a picture: " + e.reason());
   }
-  Image1->shown(sheetPicture_.decode(pictureBuffer_, Image1->picture()));
+  const QRect changed = sheetPicture_.decode(pictureBuffer_, Image1->picture());
+  Image1->shown(changed);
+  sheetPictureChanged(changed);
   showVariants();
   watchSheet(path);
 }
@@ -658,11 +665,13 @@ void TForm1::drawHighlight(std::uint8_t previous, std::uint8_t current) {
   framedEntry_ = current;
   paintSelectionFrames();
   Image2->shown();
+  showSelected(current);
 }
 
 void TForm1::drawSwatch(DisplayColor color) {
   window::paintSwatch(Image4->picture(), color);
   Image4->shown();
+  showPickerRing(color);
 }
 
 DisplayColor TForm1::readGridPixel(int x, int y) { return window::pixelAt(grid(), x, y); }
@@ -694,6 +703,7 @@ void TForm1::showMode(EditMode mode) {
   mark(Button1, mode == EditMode::None);
   mark(Button2, mode == EditMode::Single);
   mark(Button4, mode == EditMode::Row);
+  checkModeButton(mode);
 }
 
 void TForm1::closeWindow() { close(); }
@@ -1142,7 +1152,7 @@ QToolButton* makeOption(QWidget* parent, QAction* action) {
 }  // namespace
 
 void TForm1::createVariants() {
-  Variants1 = new QAction(QStringLiteral("Variants"), Windows1);
+  Variants1 = new QAction(QStringLiteral("&Variants"), Windows1);
   Variants1->setObjectName("Variants1");
   Variants1->setCheckable(true);
   Windows1->insertAction(Zoom1, Variants1);
@@ -1216,6 +1226,9 @@ void TForm1::createVariants() {
 }
 
 void TForm1::Variants1Click() {
+  // The window grows to hold the panel before the panel is shown, which would otherwise bring it
+  // inside the smaller workspace, over the others.
+  if (VariantsPanel->isHidden()) fitVariantsPanel();
   toggleWindow(Variants1, VariantsPanel);
   if (VariantsPanel->isHidden()) {
     // The pointer can no longer leave a thumbnail it was on.
@@ -1223,7 +1236,6 @@ void TForm1::Variants1Click() {
     return;
   }
   VariantsPanel->raise();
-  fitVariantsPanel();
   showVariants();
 }
 

@@ -2,22 +2,29 @@
 
 #include <QImage>
 #include <QMainWindow>
+#include <array>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "demo/DemoSprites.h"
 #include "editor/PaletteEditor.h"
 #include "editor/WindowHost.h"
+#include "sheet/PixelCounts.h"
 #include "sheet/SheetFile.h"
+#include "window/RecentSheets.h"
 #include "window/SheetPicture.h"
 
 class QAction;
+class QButtonGroup;
+class QSizeGrip;
 class QFileSystemWatcher;
 class QTimer;
 class QFrame;
+class QHelpEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -28,8 +35,10 @@ class QSizeGrip;
 
 namespace window {
 class LevelSlider;
+class Overlay;
 class PictureView;
 class VariantsView;
+class ZoomView;
 }  // namespace window
 
 // The program's one window. It lays out the sheet view and the palette tools on a dark workspace,
@@ -82,6 +91,12 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   void showRangeLevel(editor::RangeSlider slider, int value) override;
   std::optional<int> askEntryIndex(const std::string& question, int suggested) override;
   void highlightRows(int k) override;
+  void sheetOpened(const std::string& path) override;
+  void showSaved(const std::string& fileName) override;
+
+  // The Zoom panel's view, and how many pixels use each entry as the sheet view last read it.
+  window::ZoomView* zoomView() const { return ZoomView1; }
+  const sheet::PixelCounts& pixelCounts() const { return pixelCounts_; }
 
  protected:
   bool event(QEvent* event) override;
@@ -160,6 +175,44 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   void showVariants();
   // Grows the window, when it is too small, so that the panel fits the workspace.
   void fitVariantsPanel();
+
+  // The views around the sheet: the Zoom panel, the status bar's pointer information and "Saved"
+  // note, the eyedropper, the used-entry marks, the grid's keys, the picker's ring; and the
+  // window's own: panels kept inside, Reset layout, mnemonics, tooltips, recent sheets.
+  void createViews();
+  void createZoomPanel();
+  void createViewMenus();
+  void setToolTips();
+  // Handles the views' events ahead of eventFilter's own; true when the event is used up.
+  bool viewEvent(QObject* watched, QEvent* event);
+  bool zoomPanelEdgeEvent(QEvent* event);
+  void layoutZoomPanel();
+  void Zoom1Click();
+  void ResetLayout1Click();
+  // Moves `panel` so that its title bar is inside the workspace.
+  void keepInside(QFrame* panel);
+  void fitToScreen();
+  // The sheet view reloaded its picture; `part` changed.
+  void sheetPictureChanged(const QRect& part);
+  void showPixelStatus(QPoint pixel);
+  void showCellStatus(int x, int y);
+  void showPointerStatus(const QString& text);
+  void clearPointerStatus();
+  void pickPixel(QPoint pixel);
+  bool gridKey(int key);
+  void showGridToolTip(const QPoint& at, const QPoint& global);
+  void showPassingToolTip(QWidget* view, const QHelpEvent* help);
+  // The used-entry marks and the drop target, over the grid.
+  void paintGridMarks(QPainter& painter, const QRect& part);
+  void showUsedMarks();
+  void showDropTarget(int x, int y);
+  // The ring on the picker at the colour being edited.
+  void paintPickerRing(QPainter& painter, const QRect& part);
+  void showPickerRing(editor::DisplayColor color);
+  void showSelected(std::uint8_t index);
+  void checkModeButton(editor::EditMode mode);
+  void fillRecentMenu();
+  void OpenRecentClick(const QString& path);
 
   editor::PaletteEditor editor_{*this};
   demo::DemoSprites demo_{editor_.buffer(), editor_.newSheetBuffer()};
@@ -298,4 +351,42 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   QAction* Sortbylightness1 = nullptr;
   QAction* Sortbyhue1 = nullptr;
   QAction* Swapentries1 = nullptr;
+
+  // The views around the sheet.
+  window::ZoomView* ZoomView1 = nullptr;
+  QSizeGrip* ZoomGrip = nullptr;
+  window::Overlay* GridMarks = nullptr;
+  window::Overlay* PickerRing = nullptr;
+  QLabel* SavedLabel = nullptr;
+  QTimer* savedShown_ = nullptr;
+  QButtonGroup* ModeButtons = nullptr;
+  QMenu* Openrecent1 = nullptr;
+  QAction* Resetlayout1 = nullptr;
+  QAction* Markusedentries1 = nullptr;
+  QAction* Highlightselectedentry1 = nullptr;
+
+  sheet::PixelCounts pixelCounts_;
+  // The cells whose used mark is drawn.
+  std::array<bool, sheet::kPaletteEntries> marked_{};
+  // The cell (Copy Single) or row (Copy Row) framed as the drop target during a press on the grid.
+  std::optional<QRect> dropTarget_;
+  bool gridPressed_ = false;
+  std::uint8_t selectedShown_ = 0;
+  // The picker pixel the ring is drawn around, and the first picker pixel of each 15-bit colour
+  // (-1: none), made at the first use.
+  std::optional<QPoint> ringAt_;
+  std::vector<int> pickerPlaces_;
+  std::optional<QPoint> lastPick_;
+  // The status bar's message is the pointer's.
+  QString pointerStatus_;
+  // Each panel's first place, for Reset layout.
+  std::vector<std::pair<QFrame*, QRect>> firstPlaces_;
+  bool fitted_ = false;
+  // A drag on the Zoom panel's right or bottom edge, or both.
+  Qt::Edges resizing_;
+  QPoint resizeFrom_;
+  QSize resizeSize_;
+  window::RecentSheets recent_;
+  // The caption the window's title ends with.
+  QString caption_;
 };

@@ -7,6 +7,9 @@
     e2e.py BINARY import   open a fixture sheet, File > Import palette > Whole palette, choose a
                            JASC-PAL file in the dialog: the sheet's palette takes its colours on
                            the 32 levels, every other byte stays
+    e2e.py BINARY zoom     open a fixture sheet, Windows > Zoom, Ctrl+wheel twice over the panel
+                           (4x to 8x around the pointer), Alt+click a pixel there: its entry is
+                           framed on the grid, and a slider drag then changes that entry alone
     e2e.py BINARY cancel   press Escape in the start-up dialog: the program ends
     e2e.py BINARY history  "Null palette", quit, start again on the same sheet, Ctrl+Z: the file
                            is as it was before
@@ -95,6 +98,12 @@ def xdotool(*args, check=True):
 
 def find_window(title):
     found = xdotool("search", "--onlyvisible", "--name", "^%s$" % title, check=False)
+    return found.split()[0] if found else None
+
+
+def find_main_window():
+    """The editor's window: "<sheet> — Palette Editor Beta" once a sheet is open."""
+    found = xdotool("search", "--onlyvisible", "--name", "Palette Editor Beta$", check=False)
     return found.split()[0] if found else None
 
 
@@ -252,7 +261,7 @@ def scenario_edit(binary, folder):
             raise Failure("the header changed")
 
         # File > Exit: the last item of the menu.
-        window = find_window("Palette Editor Beta")
+        window = find_main_window()
         x, y = window_origin(window)
         xdotool("mousemove", x + 18, y + 8)
         xdotool("click", 1)
@@ -267,7 +276,7 @@ def scenario_edit(binary, folder):
 
 
 def open_file_menu():
-    window = find_window("Palette Editor Beta")
+    window = find_main_window()
     x, y = window_origin(window)
     xdotool("mousemove", x + 18, y + 8)
     xdotool("click", 1)
@@ -300,9 +309,10 @@ def scenario_import(binary, folder):
         first = tuple(reversed(fixture_entry(0)[:3]))
         wait_for("the palette grid", lambda: Screen().find_grid(first))
 
-        # File > Import palette > Whole palette: Open, then the submenu, its first item.
+        # File > Import palette > Whole palette: Open, Open recent, then the submenu, its first
+        # item.
         open_file_menu()
-        for key in ("Down", "Down", "Right", "Return"):
+        for key in ("Down", "Down", "Down", "Right", "Return"):
             xdotool("key", key)
             time.sleep(0.1)
         chooser = wait_for("the import dialog", lambda: find_window("Import palette"))
@@ -366,7 +376,7 @@ def open_sheet(binary, folder, path):
 
 
 def exit_by_menu(editor):
-    window = find_window("Palette Editor Beta")
+    window = find_main_window()
     x, y = window_origin(window)
     xdotool("mousemove", x + 18, y + 8)
     xdotool("click", 1)
@@ -397,7 +407,7 @@ def scenario_history(binary, folder):
     # The next day: the step is still there, and Ctrl+Z takes it back.
     editor, grid = open_sheet(binary, folder, path)
     try:
-        window = find_window("Palette Editor Beta")
+        window = find_main_window()
         xdotool("windowfocus", window)
         time.sleep(0.3)
         xdotool("key", "ctrl+z")
@@ -425,7 +435,7 @@ def scenario_range(binary, folder):
 
         # Entry 0 is selected: Ctrl+R takes palette row 0, Alt+R opens the Range menu and R is its
         # "Swap red and blue".
-        window = find_window("Palette Editor Beta")
+        window = find_main_window()
         xdotool("windowfocus", "--sync", window)
         time.sleep(0.3)
         xdotool("key", "ctrl+r")
@@ -445,6 +455,103 @@ def scenario_range(binary, folder):
         editor.stop()
 
 
+# The Zoom panel's viewport relative to the grid's top-left corner: the workspace lies 266, 20
+# up and left of the grid, the panel at 568, 2 in it, its view 2, 18 inside the panel, and the view's
+# frame around the viewport.
+ZOOM_VIEWPORT_NEAR = (304, 0)
+ZOOM_FRAME_SLACK = 6
+
+
+def status_strip(screen, window):
+    """The left part of the status bar, where the text about the pointer goes."""
+    out = xdotool("getwindowgeometry", "--shell", window)
+    values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+    x, y = int(values["X"]), int(values["Y"])
+    bottom = y + int(values["HEIGHT"])
+    return [screen.at(px, py) for py in range(bottom - 16, bottom - 4)
+            for px in range(x + 4, x + 300)]
+
+
+def find_zoom_origin(screen, grid, first_pixel):
+    """The viewport's top-left corner: where sheet pixel (0, 0), magnified, begins."""
+    near = (grid[0] + ZOOM_VIEWPORT_NEAR[0], grid[1] + ZOOM_VIEWPORT_NEAR[1])
+    for y in range(near[1] - ZOOM_FRAME_SLACK, near[1] + ZOOM_FRAME_SLACK):
+        for x in range(near[0] - ZOOM_FRAME_SLACK, near[0] + ZOOM_FRAME_SLACK):
+            if (screen.at(x, y) == first_pixel and screen.at(x - 1, y) != first_pixel
+                    and screen.at(x, y - 1) != first_pixel
+                    and screen.at(x + 3, y + 3) == first_pixel):
+                return (x, y)
+    return None
+
+
+def scenario_zoom(binary, folder):
+    path = os.path.join(folder, "zoom sheet.bmp")
+    original = fixture_sheet()
+    with open(path, "wb") as f:
+        f.write(original)
+
+    editor, grid = open_sheet(binary, folder, path)
+    try:
+        window = find_main_window()
+        xdotool("windowfocus", window)
+        time.sleep(0.3)
+        # Windows > Zoom by the menus' mnemonics.
+        xdotool("key", "alt+w")
+        time.sleep(0.3)
+        xdotool("key", "z")
+        # Image pixel (0, 0) is stored row 487: entry 7:0.
+        first = tuple(reversed(fixture_entry(0x70)[:3]))
+        origin = wait_for("the Zoom panel at 4x",
+                          lambda: find_zoom_origin(Screen(), grid, first))
+
+        # Over sheet pixel (10, 15) at 4x the status bar names it; then two notches of Ctrl+wheel:
+        # 8x around the pointer.
+        xdotool("mousemove", grid[0] - 40, grid[1] - 40)
+        time.sleep(0.3)
+        quiet = status_strip(Screen(), window)
+        pointer = (origin[0] + 4 * 10 + 2, origin[1] + 4 * 15 + 2)
+        xdotool("mousemove", *pointer)
+        wait_for("the status bar to name the pixel",
+                 lambda: status_strip(Screen(), window) != quiet, timeout=10)
+        xdotool("keydown", "ctrl")
+        xdotool("click", 4)
+        xdotool("click", 4)
+        xdotool("keyup", "ctrl")
+        time.sleep(0.5)
+
+        # 16 screen pixels to the right are two sheet pixels at 8x (four at 4x): pixel (12, 15),
+        # stored row 472, entry 0:12.
+        xdotool("mousemove", pointer[0] + 16, pointer[1])
+        xdotool("keydown", "alt")
+        xdotool("click", 1)
+        xdotool("keyup", "alt")
+        picked = 12
+        left, top = CELL * (picked & 15), CELL * (picked >> 4)
+
+        def framed():
+            screen = Screen()
+            return all(screen.at(grid[0] + left + dx, grid[1] + top + dy) == YELLOW
+                       for dx, dy in ((0, 6), (12, 6), (6, 0), (6, 12)))
+        wait_for("entry %d framed on the grid" % picked, framed, timeout=10)
+
+        # The green slider, dragged to its right end, changes the picked entry.
+        slider = (grid[0] + GREEN_SLIDER[0], grid[1] + GREEN_SLIDER[1])
+        press_and_release((slider[0] + 5, slider[1] + 10), (slider[0] + 130, slider[1] + 10))
+        entry = fixture_entry(picked)
+        wanted = bytes([entry[0], 248, entry[2], entry[3]])
+        wait_for("entry %d with green 248" % picked,
+                 lambda: entry_of(open(path, "rb").read(), picked) == wanted, timeout=10)
+        sheet = open(path, "rb").read()
+        changed = {i for i in range(256) if entry_of(sheet, i) != entry_of(original, i)}
+        if changed != {picked}:
+            raise Failure("entries changed: %s" % sorted(changed))
+        if sheet[PIXEL_OFFSET:] != original[PIXEL_OFFSET:]:
+            raise Failure("the pixels changed")
+        exit_by_menu(editor)
+    finally:
+        editor.stop()
+
+
 def scenario_cancel(binary, folder):
     editor = Editor(binary, folder)
     try:
@@ -459,7 +566,7 @@ def scenario_cancel(binary, folder):
 
 SCENARIOS = {"edit": scenario_edit, "cancel": scenario_cancel, "filelimit": scenario_filelimit,
              "history": scenario_history, "import": scenario_import,
-             "range": scenario_range}
+             "range": scenario_range, "zoom": scenario_zoom}
 
 
 def main():

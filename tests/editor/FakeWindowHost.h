@@ -201,6 +201,11 @@ class FakeWindowHost : public WindowHost {
   }
   int highlightedRows = -1;
   int rowsHighlighted = 0;
+  // Kept apart from the log as well: the window's title and its "Saved" note.
+  void sheetOpened(const std::string& path) override { opened.push_back(path); }
+  void showSaved(const std::string& fileName) override { saved.push_back(fileName); }
+  std::vector<std::string> opened;
+  std::vector<std::string> saved;
 
  private:
   // Each entry's square covers its cell one pixel inside the frame lines; the frame lines and the

@@ -97,8 +97,8 @@ const ControlCase kControls[] = {
     {"Label3", "Panel3", {2, 2, 218, 16}, "History", false},
     {"ListBox1", "Panel3", {2, 18, 218, 290}, "", false},
     {"Button3", "Panel3", {2, 310, 218, 18}, "Revert", false},
-    {"Panel5", "Panel4", {496, 16, 137, 177}, "", true},
-    {"Label4", "Panel5", {2, 2, 133, 16}, "Zoom", false},
+    {"Panel5", "Panel4", {568, 2, 255, 508}, "", true},
+    {"Label4", "Panel5", {2, 2, 251, 16}, "Zoom 4x", false},
     {"Panel6", "Panel4", {648, 16, 137, 177}, "", true},
     {"Label5", "Panel6", {2, 2, 133, 16}, "Scripts", false},
     {"Custom", "Panel4", {464, 264, 153, 25}, "Custom demo sprite", true},
@@ -124,7 +124,7 @@ TEST_F(UnshownFormTest, OnlyColorEditIsBoldAtStart) {
   }
 }
 
-TEST_F(UnshownFormTest, SlidersRunZeroToThirtyOneWithoutTicksOrTabStop) {
+TEST_F(UnshownFormTest, SlidersRunZeroToThirtyOneWithoutTicksAndTakeTheTab) {
   for (const char* name : {"TrackBar1", "TrackBar2", "TrackBar3"}) {
     auto* slider = form.findChild<QSlider*>(name);
     ASSERT_NE(slider, nullptr);
@@ -132,7 +132,7 @@ TEST_F(UnshownFormTest, SlidersRunZeroToThirtyOneWithoutTicksOrTabStop) {
     EXPECT_EQ(slider->maximum(), 31) << name;
     EXPECT_EQ(slider->value(), 0) << name;
     EXPECT_EQ(slider->tickPosition(), QSlider::NoTicks) << name;
-    EXPECT_FALSE(slider->focusPolicy() & Qt::TabFocus) << name;
+    EXPECT_TRUE(slider->focusPolicy() & Qt::TabFocus) << name;
   }
   EXPECT_EQ(form.findChild<QSlider*>("TrackBar1")->palette().color(QPalette::Window),
             QColor(255, 0, 0));
@@ -173,17 +173,17 @@ TEST_P(MenuTableTest, ItemHasCaptionShortcutAndState) {
 }
 
 const MenuCase kMenu[] = {
-    {"Open1", "File1", "Open", "Ctrl+O", true, false, false},
-    {"Importwholepalette1", "Importpalette1", "Whole palette\u2026", "", true, false, false},
-    {"Importselectedrow1", "Importpalette1", "Selected row\u2026", "", true, false, false},
-    {"Exportwholepalette1", "Exportpalette1", "Whole palette\u2026", "", true, false, false},
-    {"Exportselectedrow1", "Exportpalette1", "Selected row\u2026", "", true, false, false},
-    {"Save", "File1", "Save", "Ctrl+S", false, false, false},
-    {"Exit1", "File1", "Exit", "", true, false, false},
+    {"Open1", "File1", "&Open", "Ctrl+O", true, false, false},
+    {"Importwholepalette1", "Importpalette1", "&Whole palette\u2026", "", true, false, false},
+    {"Importselectedrow1", "Importpalette1", "&Selected row\u2026", "", true, false, false},
+    {"Exportwholepalette1", "Exportpalette1", "&Whole palette\u2026", "", true, false, false},
+    {"Exportselectedrow1", "Exportpalette1", "&Selected row\u2026", "", true, false, false},
+    {"Save", "File1", "&Save", "Ctrl+S", false, false, false},
+    {"Exit1", "File1", "E&xit", "Ctrl+Q", true, false, false},
     {"Undo1", "Edit1", "Undo", "Ctrl+Z", false, false, false},
     {"Redo1", "Edit1", "Redo", "Ctrl+Shift+Z", false, false, false},
-    {"Converttonewlurvan1", "Edit1", "Convert to new lurvan", "", true, false, false},
-    {"Reverttooldlurvan1", "Edit1", "Revert to old lurvan", "", true, false, false},
+    {"Converttonewlurvan1", "Edit1", "&Convert to new lurvan", "", true, false, false},
+    {"Reverttooldlurvan1", "Edit1", "Re&vert to old lurvan", "", true, false, false},
     {"Selectrow1", "Edit1", "Select row", "Ctrl+R", true, false, false},
     {"Selectoneentry1", "Edit1", "Select one entry", "Esc", true, false, false},
     {"Copyrangeto1", "Edit1", "Copy range to…", "", true, false, false},
@@ -198,13 +198,16 @@ const MenuCase kMenu[] = {
     {"Sortbylightness1", "Range1", "Sort by &lightness", "", true, false, false},
     {"Sortbyhue1", "Range1", "Sort by &hue", "", true, false, false},
     {"Swapentries1", "Range1", "Swap the two &entries and their pixels", "", false, false, false},
-    {"Oldlurvanportraitmode1", "Settings1", "Old lurvan portrait mode", "", true, true, false},
-    {"Spritesheet1", "Windows1", "Spritesheet", "", true, true, true},
-    {"Palette9", "Windows1", "Palette", "", true, true, true},
-    {"History1", "Windows1", "History", "", true, true, false},
-    {"Zoom1", "Windows1", "Zoom", "", false, true, false},
-    {"Scripts1", "Windows1", "Scripts", "", false, true, false},
-    {"About1", "MainMenu1", "About", "", true, false, false},
+    {"Oldlurvanportraitmode1", "Settings1", "&Old lurvan portrait mode", "", true, true, false},
+    {"Markusedentries1", "Settings1", "&Mark used entries", "", true, true, true},
+    {"Highlightselectedentry1", "Settings1", "&Highlight selected entry", "", true, true, false},
+    {"Spritesheet1", "Windows1", "&Spritesheet", "", true, true, true},
+    {"Palette9", "Windows1", "&Palette", "", true, true, true},
+    {"History1", "Windows1", "&History", "", true, true, false},
+    {"Zoom1", "Windows1", "&Zoom", "", true, true, false},
+    {"Scripts1", "Windows1", "S&cripts", "", false, true, false},
+    {"Resetlayout1", "Windows1", "&Reset layout", "", true, false, false},
+    {"About1", "MainMenu1", "&About", "F1", true, false, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Form, MenuTableTest, ::testing::ValuesIn(kMenu),
@@ -213,15 +216,15 @@ INSTANTIATE_TEST_SUITE_P(Form, MenuTableTest, ::testing::ValuesIn(kMenu),
 TEST_F(UnshownFormTest, MenuBarHoldsTheMenusInOrder) {
   QStringList captions;
   for (QAction* entry : form.menuBar()->actions()) captions << entry->text();
-  EXPECT_EQ(captions, QStringList({"File", "Edit", "&Range", "Settings", "Windows", "About"}));
+  EXPECT_EQ(captions, QStringList({"&File", "&Edit", "&Range", "&Settings", "&Windows", "&About"}));
 }
 
-TEST_F(UnshownFormTest, FileMenuOffersImportAndExportBeforeSave) {
+TEST_F(UnshownFormTest, FileMenuOffersRecentSheetsImportAndExportBeforeSave) {
   QStringList captions;
   for (QAction* entry : form.findChild<QMenu*>("File1")->actions())
     captions << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
-  EXPECT_EQ(captions,
-            QStringList({"Open", "Import palette", "Export palette", "-", "Save", "Exit"}));
+  EXPECT_EQ(captions, QStringList({"&Open", "Open &recent", "&Import palette", "&Export palette",
+                                   "-", "&Save", "E&xit"}));
 }
 
 TEST_F(UnshownFormTest, WindowsItemsHideAndShowTheirPanels) {
@@ -333,14 +336,14 @@ TEST_F(ShownFormTest, MovesWithoutAPressOnATitleMoveNothing) {
   EXPECT_EQ(control("Panel2")->pos(), QPoint(294, 2));
 }
 
-TEST_F(ShownFormTest, HiddenTitlesDragTheSpritesheetPanel) {
-  // The Zoom and Scripts titles share the Spritesheet title's handlers.
-  auto* zoomTitle = control("Label4");
-  QTest::mousePress(zoomTitle, Qt::LeftButton, {}, {10, 8});
-  QTest::mouseMove(zoomTitle, {30, 18});
-  QTest::mouseRelease(zoomTitle, Qt::LeftButton, {}, {30, 18});
+TEST_F(ShownFormTest, HiddenScriptsTitleDragsTheSpritesheetPanel) {
+  // The Scripts title shares the Spritesheet title's handlers.
+  auto* scriptsTitle = control("Label5");
+  QTest::mousePress(scriptsTitle, Qt::LeftButton, {}, {10, 8});
+  QTest::mouseMove(scriptsTitle, {30, 18});
+  QTest::mouseRelease(scriptsTitle, Qt::LeftButton, {}, {30, 18});
   EXPECT_EQ(control("Panel1")->pos(), QPoint(22, 12));
-  EXPECT_EQ(control("Panel5")->pos(), QPoint(496, 16));
+  EXPECT_EQ(control("Panel6")->pos(), QPoint(648, 16));
 }
 
 }  // namespace

@@ -117,8 +117,10 @@ TEST_F(StartupTest, OpenDialogRefusesMissingFilesPreviewsAndMovesTheWorkingDirec
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
     EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
     const QStringList filters = dialog->nameFilters();
-    EXPECT_TRUE(filters.first().contains("*.bmp")) << filters.first().toStdString();
-    EXPECT_TRUE(filters.first().contains("*.png")) << filters.first().toStdString();
+    EXPECT_EQ(filters.first(), "Sheets (*.bmp)");
+    ASSERT_GE(filters.size(), 2);
+    EXPECT_TRUE(filters[1].contains("*.bmp")) << filters[1].toStdString();
+    EXPECT_TRUE(filters[1].contains("*.png")) << filters[1].toStdString();
     EXPECT_EQ(filters.last(), "All files (*)");
 
     auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");

@@ -1,0 +1,136 @@
+// What the Zoom panel and the used-entry marks add to an edit: the slider notification with the
+// panel shown, a full repaint of the panel's viewport, and the pixel counts after an edit.
+
+#include <benchmark/benchmark.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QScrollBar>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "bench/BenchSupport.h"
+#include "sheet/PixelCounts.h"
+#include "sheet/SheetFile.h"
+#include "sheet/SheetLayout.h"
+#include "window/TForm1.h"
+#include "window/ZoomView.h"
+
+namespace {
+
+// The viewport the figures are measured over, and its factor.
+constexpr int kViewport = 600;
+constexpr int kFactor = 8;
+// A window big enough to hold the panel beside the other two.
+constexpr QSize kWindow(1500, 1000);
+
+// The window with a sheet open, as after the start-up dialog, and the Zoom panel shown at 8x over
+// a 600 x 600 viewport in the middle of the sheet, the used-entry marks on.
+class ZoomedWindow {
+ public:
+  ZoomedWindow() : path_(bench::writeSampleSheet(folder_.path(), "zoom.bmp")) {
+    form_.setOpenFileChooser([this](const std::string&) {
+      ++asked_;
+      return std::optional(path_);
+    });
+    form_.show();
+    // The first activation asks for a sheet: bring it now, not in the middle of a measurement.
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&form_, &activate);
+    for (QElapsedTimer waited; asked_ == 0 && !waited.hasExpired(5000);) settle();
+    if (asked_ == 0) form_.editor().Open1Click();
+    if (form_.editor().currentPath() != path_) throw std::runtime_error("the sheet did not open");
+
+    form_.resize(kWindow);
+    form_.findChild<QAction*>("Zoom1")->trigger();
+    window::ZoomView* zoom = form_.zoomView();
+    zoom->zoomTo(kFactor, QPointF(0, 0));
+    auto* panel = form_.findChild<QFrame*>("Panel5");
+    // The scroll bars and frame take their share: size the panel until the viewport is right.
+    for (int i = 0; i < 3; ++i) {
+      settle();
+      panel->resize(panel->size() + QSize(kViewport, kViewport) - zoom->viewport()->size());
+    }
+    settle();
+    if (zoom->viewport()->size() != QSize(kViewport, kViewport))
+      throw std::runtime_error("the zoom viewport is not 600 x 600");
+    zoom->horizontalScrollBar()->setValue(zoom->horizontalScrollBar()->maximum() / 2);
+    zoom->verticalScrollBar()->setValue(zoom->verticalScrollBar()->maximum() / 2);
+    settle();
+  }
+
+  TForm1& form() { return form_; }
+
+  static void settle() { QCoreApplication::processEvents(); }
+
+ private:
+  bench::TempFolder folder_;
+  std::string path_;
+  int asked_ = 0;
+  TForm1 form_;
+};
+
+// As BM_SliderNotification, with the Zoom panel following every change.
+void BM_SliderNotificationWithZoom(benchmark::State& state) {
+  ZoomedWindow window;
+  int level = 0;
+  for (auto _ : state) {
+    level = (level + 1) % 32;
+    window.form().editor().SliderGestureBegan();
+    window.form().editor().TrackBar2Change(level);
+    ZoomedWindow::settle();
+  }
+  window.form().editor().SliderGestureEnded();
+}
+BENCHMARK(BM_SliderNotificationWithZoom);
+
+// Every device pixel of the viewport painted again, the pixel grid included. The canvas covers
+// the viewport, which Qt therefore never paints itself: the canvas is repainted, and Qt clips it
+// to the part the viewport shows.
+void BM_ZoomRepaint8x(benchmark::State& state) {
+  ZoomedWindow window;
+  QWidget* canvas = window.form().zoomView()->canvas();
+  for (auto _ : state) canvas->repaint();
+}
+BENCHMARK(BM_ZoomRepaint8x);
+
+sheet::SheetBuffer sampleBuffer(const bench::TempFolder& folder) {
+  sheet::SheetBuffer buffer;
+  sheet::SheetFile file(buffer);
+  file.readWhole(bench::writeSampleSheet(folder.path(), "counts.bmp"));
+  return buffer;
+}
+
+// The counts after a colour edit, the edit a slider drag repeats: no pixel changed.
+void BM_PixelCountsAfterEdit(benchmark::State& state) {
+  bench::TempFolder folder;
+  sheet::SheetBuffer buffer = sampleBuffer(folder);
+  sheet::PixelCounts counts;
+  counts.update(buffer);
+  std::uint8_t green = 0;
+  for (auto _ : state) {
+    buffer[sheet::kPaletteOffset + 1] = ++green;
+    benchmark::DoNotOptimize(counts.update(buffer));
+  }
+}
+BENCHMARK(BM_PixelCountsAfterEdit);
+
+// The counts after a preview, which changes every stored row: a whole count.
+void BM_PixelCountsAfterPreview(benchmark::State& state) {
+  bench::TempFolder folder;
+  sheet::SheetBuffer buffers[2] = {sampleBuffer(folder), sampleBuffer(folder)};
+  for (std::size_t p = sheet::kPixelOffset; p < sheet::kSheetSize; ++p) buffers[1][p] ^= 0x30;
+  sheet::PixelCounts counts;
+  int which = 0;
+  for (auto _ : state) {
+    which ^= 1;
+    benchmark::DoNotOptimize(counts.update(buffers[which]));
+  }
+}
+BENCHMARK(BM_PixelCountsAfterPreview);
+
+}  // namespace

@@ -1,0 +1,59 @@
+// PaletteEditor's ways of selecting an entry other than a press on the grid: the eyedropper on the
+// sheet, the grid's keys; opening a recent sheet; and the note that the sheet was written.
+
+#include <algorithm>
+#include <filesystem>
+
+#include "editor/GridGeometry.h"
+#include "editor/PaletteEditor.h"
+#include "sheet/Palette.h"
+
+namespace editor {
+
+void PaletteEditor::SheetPixelPicked(std::uint8_t index) { pickEntry(index); }
+
+void PaletteEditor::GridArrowPressed(int columns, int rows) {
+  const int column =
+      std::clamp(sheet::paletteColumnOf(selectedIndex_) + columns, 0, kGridCells - 1);
+  const int row = std::clamp(sheet::paletteRowOf(selectedIndex_) + rows, 0, kGridCells - 1);
+  pickEntry(static_cast<std::uint8_t>(row * kGridCells + column));
+}
+
+void PaletteEditor::GridEnterPressed() {
+  // The press and the release of a click on the selected cell, with the release of Color Edit.
+  beginGesture();
+  runCommand([&] {
+    catchUpWithFile();
+    LoadPaletteColor(selectedIndex_);
+  });
+  runCommand([&] {
+    sheetPath();
+    targetIndex_ = selectedIndex_;
+    const int k = sheet::paletteRowOf(targetIndex_) & 7;
+    changepalette(k + 1, k + 9);
+    Refresh();
+  });
+  endGesture();
+}
+
+void PaletteEditor::OpenRecentClick(const std::string& path) {
+  runCommand([&] { OpenRequest(path); });
+}
+
+void PaletteEditor::pickEntry(std::uint8_t index) {
+  beginGesture();
+  runCommand([&] {
+    selectedIndex_ = index;
+    catchUpWithFile();
+    LoadPaletteColor(selectedIndex_);
+  });
+  endGesture();
+}
+
+void PaletteEditor::noticeWrites() {
+  if (!document_.isOpen() || document_.knownHash() == seenHash_) return;
+  sawSheet();
+  host_.showSaved(std::filesystem::path(currentPath_).filename().string());
+}
+
+}  // namespace editor
