@@ -1252,6 +1252,15 @@ void TForm1::showVariants() {
 }
 
 void TForm1::fitVariantsPanel() {
+  // The window grows no wider than the screen: where it cannot hold the panel at its place, the
+  // panel moves left, over the place of the hidden panels right of the palette panel.
+  if (const QScreen* place = screen()) {
+    const int frame = frameGeometry().width() - Panel4->width();
+    const int roomiest = place->availableGeometry().width() - frame;
+    const QRect at = VariantsPanel->geometry();
+    if (at.right() + 1 + kPanelInset > roomiest)
+      VariantsPanel->move(std::max(kPanelInset, roomiest - kPanelInset - at.width()), at.y());
+  }
   const QRect panel = VariantsPanel->geometry();
   const int wider = std::max(0, panel.right() + 1 + kPanelInset - Panel4->width());
   const int taller = std::max(0, panel.bottom() + 1 + kPanelInset - Panel4->height());
