@@ -28,6 +28,9 @@ struct Worker {
   sheet::SheetBuffer scratch;
   sheet::SheetBuffer trial;
   document::SheetDocument document;
+  // Set by a task before it writes the file through `document`, whose steps end unflushed in a
+  // batch: the batch flushes the file once all its edits are done. Cleared before each file.
+  bool wrote = false;
 };
 
 // The work on one file. It may throw: the exception becomes "palette-tool: FILE: <reason>" on
@@ -36,8 +39,11 @@ using FileTask = std::function<FileReport(Worker& worker, const std::string& pat
 
 // Runs `task` on every path with up to `jobs` worker threads, each path its own edit. Paths that
 // name the same file run one after the other on one thread, in argument order, so two edits of
-// one sheet never race for its journal. Reports are written in argument order, each file's lines
-// in one write, as soon as the files before them are done. True when no file failed.
+// one sheet never race for its journal. The documents' steps end without a flush
+// (`options.flushSteps` is not used): once every edit of the batch is done, each file a task
+// wrote is flushed, and a flush that fails fails every path naming that file, as a failing write
+// would. Reports are written in argument order, each file's lines in one write, as soon as the
+// files before them are done and flushed. True when no file failed.
 bool runOnFiles(const std::vector<std::string>& paths, unsigned jobs,
                 const document::SheetDocument::Options& options, const FileTask& task,
                 std::ostream& out, std::ostream& err);

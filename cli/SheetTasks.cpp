@@ -46,6 +46,7 @@ FileReport moveSheet(Worker& worker, const std::string& path, std::size_t steps,
                                        (available == 1 ? " step" : " steps") + " to " + verb);
   }
   FileReport report;
+  worker.wrote = true;
   for (std::size_t i = 0; i < steps; ++i) {
     const std::string text = back ? doc.undoText() : doc.redoText();
     if (back)
@@ -88,6 +89,8 @@ FileReport editSheet(Worker& worker, const std::string& path, const document::Sh
   document::SheetDocument& doc = worker.document;
   doc.open(path);
   const std::size_t position = doc.history().position();
+  // Before the change: a commit that fails midway may have written part of the file.
+  worker.wrote = true;
   document::apply(doc, command);
   // A change that left every byte as it was records no step.
   const std::size_t changed =

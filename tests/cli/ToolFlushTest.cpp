@@ -1,0 +1,203 @@
+// palette-tool's batches in this process (cli::run), on a disk whose writeback fails for one
+// sheet: the flush that ends the batch is the only place that error shows, so the sheet must be
+// reported failed, and every sheet written is flushed exactly once, after its edits.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "cli/Tool.h"
+#include "sheet/SheetLayout.h"
+
+// fdatasync as the batches see it: counted by inode, and EIO for the one inode a test names.
+// Defined in the test program, it takes the place of the C library's for every call the tool's
+// code makes.
+namespace {
+std::mutex flushMutex;
+std::map<ino_t, int> flushesOf;
+ino_t failingInode = 0;
+}  // namespace
+
+extern "C" int fdatasync(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) == 0) {
+    const std::lock_guard lock(flushMutex);
+    ++flushesOf[status.st_ino];
+    if (status.st_ino == failingInode) {
+      errno = EIO;
+      return -1;
+    }
+  }
+  using Real = int (*)(int);
+  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "fdatasync"));
+  return real(fd);
+}
+
+namespace cli {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::Bytes;
+
+struct ToolResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+ToolResult runTool(std::vector<std::string> args) {
+  args.insert(args.begin(), "palette-tool");
+  std::istringstream in;
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = cli::run(args, in, out, err);
+  return {status, out.str(), err.str()};
+}
+
+ino_t inodeOf(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+  return status.st_ino;
+}
+
+// Pixels on every palette row, so that a preview changes most of them.
+Bytes sheetBytes(int seed) {
+  return test_support::buildSheet(
+      [seed](std::uint8_t index, std::uint8_t entry[4]) {
+        entry[0] = static_cast<std::uint8_t>(index + seed);
+        entry[1] = static_cast<std::uint8_t>(index * 3);
+        entry[2] = static_cast<std::uint8_t>(index ^ seed);
+        entry[3] = 0;
+      },
+      [seed](std::size_t row, std::size_t column) {
+        return static_cast<std::uint8_t>(row * 7 + column + static_cast<std::size_t>(seed));
+      });
+}
+
+struct FlushCase {
+  const char* name;
+  // The command and its options; the sheets follow.
+  std::vector<std::string> command;
+  // Run first, with every flush succeeding: the steps an undo takes back.
+  std::vector<std::vector<std::string>> before;
+  // The failing sheet is named a second time, as "./b.bmp" from the folder it is in.
+  bool namedTwice;
+};
+
+void PrintTo(const FlushCase& c, std::ostream* os) { *os << c.name; }
+
+const FlushCase kCases[] = {
+    {"PreviewOneWorker", {"preview", "--sprite-row", "2", "-j", "1"}, {}, false},
+    {"PreviewThreeWorkers", {"preview", "--sprite-row", "2", "-j", "3"}, {}, false},
+    {"SetEntry", {"set-entry", "37", "#F08020", "-j", "2"}, {}, false},
+    {"UndoTwoSteps",
+     {"undo", "--steps", "2", "-j", "2"},
+     {{"null", "-j", "2"}, {"copy-row", "3", "5", "-j", "2"}},
+     false},
+    {"FailingSheetNamedTwice", {"copy-row", "3", "5", "-j", "3"}, {}, true},
+};
+
+class ToolFlushTest : public ::testing::TestWithParam<FlushCase> {
+ protected:
+  void TearDown() override {
+    const std::lock_guard lock(flushMutex);
+    failingInode = 0;
+    flushesOf.clear();
+  }
+
+  test_support::TempFolder folder_{"palette-tool-flush"};
+};
+
+TEST_P(ToolFlushTest, AFailingFlushFailsThatSheetAlone) {
+  const FlushCase& c = GetParam();
+  const std::vector<std::string> names = {"a.bmp", "b.bmp", "c.bmp"};
+  // The same sheets in a second folder, whose flushes all succeed: what the command leaves.
+  test_support::TempFolder control{"palette-tool-flush-control"};
+  const auto sheetsIn = [&](const fs::path& folder, std::vector<std::string> args) {
+    for (const std::string& name : names) args.push_back((folder / name).string());
+    if (c.namedTwice) args.push_back((folder / "." / "b.bmp").string());
+    return args;
+  };
+  for (const fs::path& folder : {folder_.path(), control.path()}) {
+    for (std::size_t i = 0; i < names.size(); ++i)
+      test_support::writeFile(folder / names[i], sheetBytes(static_cast<int>(i) + 1));
+    for (const std::vector<std::string>& step : c.before)
+      ASSERT_EQ(runTool(sheetsIn(folder, step)).status, kExitSuccess);
+  }
+  {
+    const std::lock_guard lock(flushMutex);
+    flushesOf.clear();
+    failingInode = inodeOf(folder_ / "b.bmp");
+  }
+  const std::vector<std::string> args = sheetsIn(folder_.path(), c.command);
+  const ToolResult result = runTool(args);
+
+  EXPECT_EQ(result.status, kExitFailure);
+  std::string expectedErr;
+  for (std::size_t i = 1; i < args.size(); ++i)
+    if (args[i].ends_with("b.bmp"))
+      expectedErr +=
+          "palette-tool: " + args[i] + ": cannot write to the disk: Input/output error\n";
+  EXPECT_EQ(result.err, expectedErr);
+  // The other sheets' lines, whole and in argument order: a's, then c's.
+  const std::string a = (folder_ / "a.bmp").string() + ": ";
+  const std::string cSheet = (folder_ / "c.bmp").string() + ": ";
+  std::vector<int> sheetOfLine;
+  std::istringstream lines(result.out);
+  for (std::string line; std::getline(lines, line);) {
+    ASSERT_TRUE(line.starts_with(a) || line.starts_with(cSheet)) << result.out;
+    sheetOfLine.push_back(line.starts_with(a) ? 0 : 1);
+  }
+  EXPECT_TRUE(result.out.ends_with("\n"));
+  ASSERT_FALSE(sheetOfLine.empty());
+  EXPECT_EQ(sheetOfLine.front(), 0);
+  EXPECT_EQ(sheetOfLine.back(), 1);
+  EXPECT_TRUE(std::is_sorted(sheetOfLine.begin(), sheetOfLine.end())) << result.out;
+  {
+    const std::lock_guard lock(flushMutex);
+    for (const std::string& name : names) EXPECT_EQ(flushesOf[inodeOf(folder_ / name)], 1) << name;
+    failingInode = 0;
+  }
+
+  const ToolResult controlRun = runTool(sheetsIn(control.path(), c.command));
+  EXPECT_EQ(controlRun.status, kExitSuccess) << controlRun.err;
+  for (const std::string& name : names)
+    EXPECT_TRUE(test_support::sameBytes(test_support::readFile(control / name),
+                                        test_support::readFile(folder_ / name)))
+        << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tool, ToolFlushTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A dry run writes nothing, so it has nothing to flush.
+TEST(ToolDryRun, FlushesNothing) {
+  test_support::TempFolder folder{"palette-tool-dry"};
+  const Bytes bytes = sheetBytes(4);
+  test_support::writeFile(folder / "a.bmp", bytes);
+  test_support::writeFile(folder / "b.bmp", bytes);
+  {
+    const std::lock_guard lock(flushMutex);
+    flushesOf.clear();
+  }
+  const ToolResult result = runTool({"preview", "--sprite-row", "1", "--dry-run", "-j", "2",
+                                     (folder / "a.bmp").string(), (folder / "b.bmp").string()});
+  EXPECT_EQ(result.status, kExitSuccess) << result.err;
+  const std::lock_guard lock(flushMutex);
+  EXPECT_TRUE(flushesOf.empty());
+  EXPECT_TRUE(test_support::sameBytes(bytes, test_support::readFile(folder / "a.bmp")));
+}
+
+}  // namespace
+}  // namespace cli
