@@ -7,62 +7,23 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
-#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "bench/BenchSupport.h"
-#include <QElapsedTimer>
+#include "bench/WindowBenchSupport.h"
 
 #include "window/TForm1.h"
 #include "window/VariantsView.h"
 
 namespace {
 
-// The window shown with a sheet open, as after the user answered the start-up dialog.
-class OpenWindow {
- public:
-  OpenWindow() : path_(bench::writeSampleSheet(folder_.path(), "bench.bmp")) {
-    form_.setOpenFileChooser([this](const std::string&) {
-      ++asked_;
-      return std::optional(path_);
-    });
-    form_.show();
-    // The first activation asks for a sheet. Offscreen it may come late, in the middle of a
-    // measured gesture, and opening the sheet then would end the gesture: bring it now, and
-    // wait for its request.
-    QEvent activate(QEvent::WindowActivate);
-    QCoreApplication::sendEvent(&form_, &activate);
-    for (QElapsedTimer waited; asked_ == 0 && !waited.hasExpired(5000);) settle();
-    if (asked_ == 0) form_.editor().Open1Click();
-    if (form_.editor().currentPath() != path_) throw std::runtime_error("the sheet did not open");
-    settle();
-  }
+using bench::OpenWindow;
 
-  TForm1& form() { return form_; }
-
-  // Handles every pending event, the paint events the change caused among them.
-  static void settle() { QCoreApplication::processEvents(); }
-
- private:
-  bench::TempFolder folder_;
-  std::string path_;
-  int asked_ = 0;
-  TForm1 form_;
-};
-
-// One notification of a drag: the gesture is open, as between a press on the thumb and its
-// release, so the notification writes and redraws but leaves the flush to the release.
+// One notification of a drag (see measureSliderNotifications).
 void BM_SliderNotification(benchmark::State& state) {
   OpenWindow window;
-  int level = 0;
-  for (auto _ : state) {
-    level = (level + 1) % 32;
-    window.form().editor().SliderGestureBegan();
-    window.form().editor().TrackBar2Change(level);
-    OpenWindow::settle();
-  }
-  window.form().editor().SliderGestureEnded();
+  bench::measureSliderNotifications(state, window);
 }
 BENCHMARK(BM_SliderNotification);
 
@@ -78,14 +39,7 @@ void BM_SliderNotificationWithVariants(benchmark::State& state) {
     state.SkipWithError("the variants panel does not show the whole sheet at 1:2");
     return;
   }
-  int level = 0;
-  for (auto _ : state) {
-    level = (level + 1) % 32;
-    window.form().editor().SliderGestureBegan();
-    window.form().editor().TrackBar2Change(level);
-    OpenWindow::settle();
-  }
-  window.form().editor().SliderGestureEnded();
+  bench::measureSliderNotifications(state, window);
 }
 BENCHMARK(BM_SliderNotificationWithVariants);
 
@@ -135,13 +89,13 @@ BENCHMARK(BM_HueShiftRowNotification);
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
                                                                    : qgetenv("QT_QPA_PLATFORM"));
+  // The editors opened here keep their histories, their settings (the recent sheets) and the file
+  // dialog's state in a home of the run's own.
+  bench::TempFolder home;
+  setenv("HOME", home.path().c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home.path() / ".config").c_str(), 1);
+  setenv("XDG_STATE_HOME", (home.path() / ".local" / "state").c_str(), 1);
   QApplication app(argc, argv);
-  // The editors opened here keep their histories in a folder of the run's own.
-  bench::TempFolder state;
-  setenv("XDG_STATE_HOME", state.path().c_str(), 1);
-  // And the window's settings (its recent sheets) in one too.
-  bench::TempFolder settings;
-  setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -6,14 +6,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QScrollBar>
-#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "bench/BenchSupport.h"
+#include "bench/WindowBenchSupport.h"
 #include "sheet/PixelCounts.h"
 #include "sheet/SheetFile.h"
 #include "sheet/SheetLayout.h"
@@ -30,26 +29,15 @@ constexpr QSize kWindow(1500, 1000);
 
 // The window with a sheet open, as after the start-up dialog, and the Zoom panel shown at 8x over
 // a 600 x 600 viewport in the middle of the sheet, the used-entry marks on.
-class ZoomedWindow {
+class ZoomedWindow : public bench::OpenWindow {
  public:
-  ZoomedWindow() : path_(bench::writeSampleSheet(folder_.path(), "zoom.bmp")) {
-    form_.setOpenFileChooser([this](const std::string&) {
-      ++asked_;
-      return std::optional(path_);
-    });
-    form_.show();
-    // The first activation asks for a sheet: bring it now, not in the middle of a measurement.
-    QEvent activate(QEvent::WindowActivate);
-    QCoreApplication::sendEvent(&form_, &activate);
-    for (QElapsedTimer waited; asked_ == 0 && !waited.hasExpired(5000);) settle();
-    if (asked_ == 0) form_.editor().Open1Click();
-    if (form_.editor().currentPath() != path_) throw std::runtime_error("the sheet did not open");
-
-    form_.resize(kWindow);
-    form_.findChild<QAction*>("Zoom1")->trigger();
-    window::ZoomView* zoom = form_.zoomView();
+  ZoomedWindow() : OpenWindow("zoom.bmp") {
+    TForm1& shown = form();
+    shown.resize(kWindow);
+    shown.findChild<QAction*>("Zoom1")->trigger();
+    window::ZoomView* zoom = shown.zoomView();
     zoom->zoomTo(kFactor, QPointF(0, 0));
-    auto* panel = form_.findChild<QFrame*>("Panel5");
+    auto* panel = shown.findChild<QFrame*>("Panel5");
     // The scroll bars and frame take their share: size the panel until the viewport is right.
     for (int i = 0; i < 3; ++i) {
       settle();
@@ -62,29 +50,12 @@ class ZoomedWindow {
     zoom->verticalScrollBar()->setValue(zoom->verticalScrollBar()->maximum() / 2);
     settle();
   }
-
-  TForm1& form() { return form_; }
-
-  static void settle() { QCoreApplication::processEvents(); }
-
- private:
-  bench::TempFolder folder_;
-  std::string path_;
-  int asked_ = 0;
-  TForm1 form_;
 };
 
 // As BM_SliderNotification, with the Zoom panel following every change.
 void BM_SliderNotificationWithZoom(benchmark::State& state) {
   ZoomedWindow window;
-  int level = 0;
-  for (auto _ : state) {
-    level = (level + 1) % 32;
-    window.form().editor().SliderGestureBegan();
-    window.form().editor().TrackBar2Change(level);
-    ZoomedWindow::settle();
-  }
-  window.form().editor().SliderGestureEnded();
+  bench::measureSliderNotifications(state, window);
 }
 BENCHMARK(BM_SliderNotificationWithZoom);
 

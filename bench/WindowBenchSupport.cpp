@@ -1,0 +1,43 @@
+#include "bench/WindowBenchSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <optional>
+#include <stdexcept>
+
+namespace bench {
+
+OpenWindow::OpenWindow(const std::string& sheetName)
+    : path_(writeSampleSheet(folder_.path(), sheetName)) {
+  form_.setOpenFileChooser([this](const std::string&) {
+    ++asked_;
+    return std::optional(path_);
+  });
+  form_.show();
+  // The first activation asks for a sheet. Offscreen it may come late, in the middle of a
+  // measured gesture, and opening the sheet then would end the gesture: bring it now, and wait
+  // for its request.
+  QEvent activate(QEvent::WindowActivate);
+  QCoreApplication::sendEvent(&form_, &activate);
+  for (QElapsedTimer waited; asked_ == 0 && !waited.hasExpired(5000);) settle();
+  if (asked_ == 0) form_.editor().Open1Click();
+  if (form_.editor().currentPath() != path_) throw std::runtime_error("the sheet did not open");
+  settle();
+}
+
+void OpenWindow::settle() { QCoreApplication::processEvents(); }
+
+void measureSliderNotifications(benchmark::State& state, OpenWindow& window) {
+  editor::PaletteEditor& editor = window.form().editor();
+  int level = 0;
+  for (auto _ : state) {
+    level = (level + 1) % 32;
+    editor.SliderGestureBegan();
+    editor.TrackBar2Change(level);
+    OpenWindow::settle();
+  }
+  editor.SliderGestureEnded();
+}
+
+}  // namespace bench

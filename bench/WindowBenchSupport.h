@@ -1,0 +1,36 @@
+#pragma once
+
+// The real window for the benchmarks that measure what a user's drag costs on it.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench/BenchSupport.h"
+#include "window/TForm1.h"
+
+namespace bench {
+
+// The window shown with a sheet open, as after the user answered the start-up dialog.
+class OpenWindow {
+ public:
+  explicit OpenWindow(const std::string& sheetName = "bench.bmp");
+
+  TForm1& form() { return form_; }
+
+  // Handles every pending event, the paint events the change caused among them.
+  static void settle();
+
+ private:
+  TempFolder folder_;
+  std::string path_;
+  int asked_ = 0;
+  TForm1 form_;
+};
+
+// One green-slider notification at a new level per iteration, in the middle of a drag: the
+// gesture is open, as between a press on the thumb and its release, so each notification writes
+// and redraws but leaves the flush to the release.
+void measureSliderNotifications(benchmark::State& state, OpenWindow& window);
+
+}  // namespace bench
