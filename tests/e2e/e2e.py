@@ -217,21 +217,54 @@ def press_and_release(start, end):
     xdotool("mouseup", 1)
 
 
-def scenario_edit(binary, folder):
-    path = os.path.join(folder, "fixture sheet.bmp")
+def write_fixture(folder, name):
+    """A fixture sheet in `folder`; returns its path and its bytes."""
+    path = os.path.join(folder, name)
     original = fixture_sheet()
     with open(path, "wb") as f:
         f.write(original)
+    return path, original
+
+
+def choose_in_dialog(editor, path):
+    """Answers the start-up dialog with `path`."""
+    dialog = open_dialog(editor)
+    xdotool("type", "--delay", 20, path)
+    xdotool("key", "Return")
+    wait_for("the dialog to close", lambda: find_window("Open") != dialog)
+
+
+def open_sheet(editor, path):
+    """Opens `path` through the start-up dialog; returns the palette grid's top-left corner."""
+    choose_in_dialog(editor, path)
+    first = tuple(reversed(fixture_entry(0)[:3]))  # red, green, blue on screen
+    return wait_for("the palette grid", lambda: Screen().find_grid(first))
+
+
+def open_file_menu():
+    window = find_main_window()
+    x, y = window_origin(window)
+    xdotool("mousemove", x + 18, y + 8)
+    xdotool("click", 1)
+    time.sleep(0.3)
+
+
+def exit_by_menu(editor):
+    """File > Exit, the menu's last item; the program must end well."""
+    open_file_menu()
+    xdotool("key", "Up")
+    xdotool("key", "Return")
+    code = editor.wait_exit()
+    if code != 0:
+        raise Failure("exit code %d" % code)
+
+
+def scenario_edit(binary, folder):
+    path, original = write_fixture(folder, "fixture sheet.bmp")
 
     editor = Editor(binary, folder)
     try:
-        dialog = open_dialog(editor)
-        xdotool("type", "--delay", 20, path)
-        xdotool("key", "Return")
-        wait_for("the dialog to close", lambda: find_window("Open") != dialog)
-
-        first = tuple(reversed(fixture_entry(0)[:3]))  # red, green, blue on screen
-        grid = wait_for("the palette grid", lambda: Screen().find_grid(first))
+        grid = open_sheet(editor, path)
         on_grid = lambda p: (grid[0] + p[0], grid[1] + p[1])
 
         # "Copy Single", then press on entry 3 and release on entry 200.
@@ -260,34 +293,13 @@ def scenario_edit(binary, folder):
         if sheet[:PALETTE_OFFSET] != original[:PALETTE_OFFSET]:
             raise Failure("the header changed")
 
-        # File > Exit: the last item of the menu.
-        window = find_main_window()
-        x, y = window_origin(window)
-        xdotool("mousemove", x + 18, y + 8)
-        xdotool("click", 1)
-        time.sleep(0.3)
-        xdotool("key", "Up")
-        xdotool("key", "Return")
-        code = editor.wait_exit()
-        if code != 0:
-            raise Failure("exit code %d" % code)
+        exit_by_menu(editor)
     finally:
         editor.stop()
 
 
-def open_file_menu():
-    window = find_main_window()
-    x, y = window_origin(window)
-    xdotool("mousemove", x + 18, y + 8)
-    xdotool("click", 1)
-    time.sleep(0.3)
-
-
 def scenario_import(binary, folder):
-    path = os.path.join(folder, "import sheet.bmp")
-    original = fixture_sheet()
-    with open(path, "wb") as f:
-        f.write(original)
+    path, original = write_fixture(folder, "import sheet.bmp")
     # Off the levels in every channel but where the arithmetic lands on them.
     colours = [(i, 255 - i, (i * 7) & 255) for i in range(256)]
     team = os.path.join(folder, "team.pal")
@@ -302,12 +314,7 @@ def scenario_import(binary, folder):
 
     editor = Editor(binary, folder)
     try:
-        dialog = open_dialog(editor)
-        xdotool("type", "--delay", 20, path)
-        xdotool("key", "Return")
-        wait_for("the dialog to close", lambda: find_window("Open") != dialog)
-        first = tuple(reversed(fixture_entry(0)[:3]))
-        wait_for("the palette grid", lambda: Screen().find_grid(first))
+        open_sheet(editor, path)
 
         # File > Import palette > Whole palette: Open, Open recent, then the submenu, its first
         # item.
@@ -325,28 +332,17 @@ def scenario_import(binary, folder):
         if find_window("Palette Editor") is not None:
             raise Failure("an error box came up")
 
-        open_file_menu()
-        xdotool("key", "Up")
-        xdotool("key", "Return")
-        code = editor.wait_exit()
-        if code != 0:
-            raise Failure("exit code %d" % code)
+        exit_by_menu(editor)
     finally:
         editor.stop()
 
 
 def scenario_filelimit(binary, folder):
-    path = os.path.join(folder, "limited.bmp")
-    original = fixture_sheet()
-    with open(path, "wb") as f:
-        f.write(original)
+    path, _ = write_fixture(folder, "limited.bmp")
 
     editor = Editor(binary, folder, file_limit=100 * 1024)
     try:
-        dialog = open_dialog(editor)
-        xdotool("type", "--delay", 20, path)
-        xdotool("key", "Return")
-        wait_for("the dialog to close", lambda: find_window("Open") != dialog)
+        choose_in_dialog(editor, path)
         # Loading entry 0 into the sliders writes it: the first write past the limit.
         box = wait_for("the error box", lambda: find_window("Palette Editor"))
         if not editor.running():
@@ -364,38 +360,12 @@ def scenario_filelimit(binary, folder):
         editor.stop()
 
 
-def open_sheet(binary, folder, path):
-    editor = Editor(binary, folder)
-    dialog = open_dialog(editor)
-    xdotool("type", "--delay", 20, path)
-    xdotool("key", "Return")
-    wait_for("the dialog to close", lambda: find_window("Open") != dialog)
-    first = tuple(reversed(fixture_entry(0)[:3]))
-    grid = wait_for("the palette grid", lambda: Screen().find_grid(first))
-    return editor, grid
-
-
-def exit_by_menu(editor):
-    window = find_main_window()
-    x, y = window_origin(window)
-    xdotool("mousemove", x + 18, y + 8)
-    xdotool("click", 1)
-    time.sleep(0.3)
-    xdotool("key", "Up")
-    xdotool("key", "Return")
-    code = editor.wait_exit()
-    if code != 0:
-        raise Failure("exit code %d" % code)
-
-
 def scenario_history(binary, folder):
-    path = os.path.join(folder, "history sheet.bmp")
-    original = fixture_sheet()
-    with open(path, "wb") as f:
-        f.write(original)
+    path, original = write_fixture(folder, "history sheet.bmp")
 
-    editor, grid = open_sheet(binary, folder, path)
+    editor = Editor(binary, folder)
     try:
+        grid = open_sheet(editor, path)
         xdotool("mousemove", grid[0] + NULL_PALETTE_BUTTON[0], grid[1] + NULL_PALETTE_BUTTON[1])
         xdotool("click", 1)
         wait_for("every pixel in palette row 0",
@@ -405,8 +375,9 @@ def scenario_history(binary, folder):
         editor.stop()
 
     # The next day: the step is still there, and Ctrl+Z takes it back.
-    editor, grid = open_sheet(binary, folder, path)
+    editor = Editor(binary, folder)
     try:
+        open_sheet(editor, path)
         window = find_main_window()
         xdotool("windowfocus", window)
         time.sleep(0.3)
@@ -419,19 +390,11 @@ def scenario_history(binary, folder):
 
 
 def scenario_range(binary, folder):
-    path = os.path.join(folder, "range.bmp")
-    original = fixture_sheet()
-    with open(path, "wb") as f:
-        f.write(original)
+    path, original = write_fixture(folder, "range.bmp")
 
     editor = Editor(binary, folder)
     try:
-        dialog = open_dialog(editor)
-        xdotool("type", "--delay", 20, path)
-        xdotool("key", "Return")
-        wait_for("the dialog to close", lambda: find_window("Open") != dialog)
-        first = tuple(reversed(fixture_entry(0)[:3]))
-        wait_for("the palette grid", lambda: Screen().find_grid(first))
+        open_sheet(editor, path)
 
         # Entry 0 is selected: Ctrl+R takes palette row 0, Alt+R opens the Range menu and R is its
         # "Swap red and blue".
@@ -485,13 +448,11 @@ def find_zoom_origin(screen, grid, first_pixel):
 
 
 def scenario_zoom(binary, folder):
-    path = os.path.join(folder, "zoom sheet.bmp")
-    original = fixture_sheet()
-    with open(path, "wb") as f:
-        f.write(original)
+    path, original = write_fixture(folder, "zoom sheet.bmp")
 
-    editor, grid = open_sheet(binary, folder, path)
+    editor = Editor(binary, folder)
     try:
+        grid = open_sheet(editor, path)
         window = find_main_window()
         xdotool("windowfocus", window)
         time.sleep(0.3)
