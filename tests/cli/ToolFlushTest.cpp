@@ -2,52 +2,27 @@
 // sheet: the flush that ends the batch is the only place that error shows, so the sheet must be
 // reported failed, and every sheet written is flushed exactly once, after its edits.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <map>
-#include <mutex>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "FlushFault.h"
 #include "TestSupport.h"
 #include "cli/Tool.h"
 #include "sheet/SheetLayout.h"
-
-// fdatasync as the batches see it: counted by inode, and EIO for the one inode a test names.
-// Defined in the test program, it takes the place of the C library's for every call the tool's
-// code makes.
-namespace {
-std::mutex flushMutex;
-std::map<ino_t, int> flushesOf;
-ino_t failingInode = 0;
-}  // namespace
-
-extern "C" int fdatasync(int fd) {
-  struct stat status {};
-  if (::fstat(fd, &status) == 0) {
-    const std::lock_guard lock(flushMutex);
-    ++flushesOf[status.st_ino];
-    if (status.st_ino == failingInode) {
-      errno = EIO;
-      return -1;
-    }
-  }
-  using Real = int (*)(int);
-  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "fdatasync"));
-  return real(fd);
-}
 
 namespace cli {
 namespace {
 
 namespace fs = std::filesystem;
+namespace flush_fault = test_support::flush_fault;
 using test_support::Bytes;
 
 struct ToolResult {
@@ -66,9 +41,9 @@ ToolResult runTool(std::vector<std::string> args) {
 }
 
 ino_t inodeOf(const fs::path& path) {
-  struct stat status {};
-  EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
-  return status.st_ino;
+  const ino_t inode = flush_fault::inodeOf(path.c_str());
+  EXPECT_NE(inode, 0u) << path;
+  return inode;
 }
 
 // Pixels on every palette row, so that a preview changes most of them.
@@ -110,11 +85,7 @@ const FlushCase kCases[] = {
 
 class ToolFlushTest : public ::testing::TestWithParam<FlushCase> {
  protected:
-  void TearDown() override {
-    const std::lock_guard lock(flushMutex);
-    failingInode = 0;
-    flushesOf.clear();
-  }
+  void TearDown() override { flush_fault::reset(); }
 
   test_support::TempFolder folder_{"palette-tool-flush"};
 };
@@ -135,11 +106,8 @@ TEST_P(ToolFlushTest, AFailingFlushFailsThatSheetAlone) {
     for (const std::vector<std::string>& step : c.before)
       ASSERT_EQ(runTool(sheetsIn(folder, step)).status, kExitSuccess);
   }
-  {
-    const std::lock_guard lock(flushMutex);
-    flushesOf.clear();
-    failingInode = inodeOf(folder_ / "b.bmp");
-  }
+  flush_fault::reset();
+  flush_fault::failInode(inodeOf(folder_ / "b.bmp"));
   const std::vector<std::string> args = sheetsIn(folder_.path(), c.command);
   const ToolResult result = runTool(args);
 
@@ -164,11 +132,9 @@ TEST_P(ToolFlushTest, AFailingFlushFailsThatSheetAlone) {
   EXPECT_EQ(sheetOfLine.front(), 0);
   EXPECT_EQ(sheetOfLine.back(), 1);
   EXPECT_TRUE(std::is_sorted(sheetOfLine.begin(), sheetOfLine.end())) << result.out;
-  {
-    const std::lock_guard lock(flushMutex);
-    for (const std::string& name : names) EXPECT_EQ(flushesOf[inodeOf(folder_ / name)], 1) << name;
-    failingInode = 0;
-  }
+  for (const std::string& name : names)
+    EXPECT_EQ(flush_fault::callsOf(inodeOf(folder_ / name)), 1) << name;
+  flush_fault::failInode(0);
 
   const ToolResult controlRun = runTool(sheetsIn(control.path(), c.command));
   EXPECT_EQ(controlRun.status, kExitSuccess) << controlRun.err;
@@ -187,15 +153,11 @@ TEST(ToolDryRun, FlushesNothing) {
   const Bytes bytes = sheetBytes(4);
   test_support::writeFile(folder / "a.bmp", bytes);
   test_support::writeFile(folder / "b.bmp", bytes);
-  {
-    const std::lock_guard lock(flushMutex);
-    flushesOf.clear();
-  }
+  flush_fault::reset();
   const ToolResult result = runTool({"preview", "--sprite-row", "1", "--dry-run", "-j", "2",
                                      (folder / "a.bmp").string(), (folder / "b.bmp").string()});
   EXPECT_EQ(result.status, kExitSuccess) << result.err;
-  const std::lock_guard lock(flushMutex);
-  EXPECT_TRUE(flushesOf.empty());
+  EXPECT_EQ(flush_fault::calls(), 0);
   EXPECT_TRUE(test_support::sameBytes(bytes, test_support::readFile(folder / "a.bmp")));
 }
 

@@ -3,7 +3,6 @@
 // are never written through links or over a file being read, and errors the kernel reports only
 // when it flushes reach the caller.
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -19,35 +18,18 @@
 #include <string>
 #include <vector>
 
+#include "FlushFault.h"
 #include "SheetTestSupport.h"
 #include "sheet/Layout.h"
 #include "sheet/Palette.h"
 #include "sheet/SheetError.h"
 #include "sheet/SheetFile.h"
 
-// fdatasync as the tests see it: the real call, or EIO when a test asks for a disk whose
-// writeback fails. Defined in the test program, it takes the place of the C library's for every
-// call the file cycles make.
-namespace {
-bool failFlushes = false;
-int flushCalls = 0;
-}  // namespace
-
-extern "C" int fdatasync(int fd) {
-  ++flushCalls;
-  if (failFlushes) {
-    errno = EIO;
-    return -1;
-  }
-  using Real = int (*)(int);
-  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "fdatasync"));
-  return real(fd);
-}
-
 namespace sheet {
 namespace {
 
 namespace fs = std::filesystem;
+namespace flush_fault = test_support::flush_fault;
 using test::Bytes;
 using test::makeSheetImage;
 
@@ -235,7 +217,7 @@ struct FlushCase {
 class LateWriteError : public test::TempDirTest, public ::testing::WithParamInterface<FlushCase> {
  protected:
   void TearDown() override {
-    failFlushes = false;
+    flush_fault::reset();
     test::TempDirTest::TearDown();
   }
 };
@@ -245,7 +227,7 @@ class LateWriteError : public test::TempDirTest, public ::testing::WithParamInte
 TEST_P(LateWriteError, IsReportedAsAWriteError) {
   const std::string sheetPath = writeSheet("late.bmp", makeSheetImage());
   const std::string output = file("new.bmp").string();
-  failFlushes = true;
+  flush_fault::failEvery(true);
   try {
     GetParam().run(sheetPath, output);
     ADD_FAILURE() << "no error";
@@ -284,9 +266,9 @@ TEST_F(SheetSafety, AnUnflushedCommitDoesNotFlush) {
   const std::string path = writeSheet("quick.bmp", makeSheetImage());
   SheetBuffer buffer;
   SheetFile file(buffer);
-  const int before = flushCalls;
+  const int before = flush_fault::calls();
   file.edit(path, [](SheetBuffer& b) { storeEntryColor(b, 3, 0x808080); });
-  EXPECT_EQ(flushCalls, before);
+  EXPECT_EQ(flush_fault::calls(), before);
 }
 
 }  // namespace
