@@ -31,36 +31,15 @@ constexpr int kLastRow = static_cast<int>(sheet::kPaletteRows) - 1;
 // The sprite rows, numbered as the grid shows them; each has its portrait row this far below.
 constexpr int kLastSpriteRow = kLastRow / 2;
 constexpr int kPortraitRowDistance = kLastSpriteRow + 1;
-// "#RRGGBB" without its '#': two hex digits a channel.
-constexpr std::size_t kHexColourDigits = 6;
 
 const std::vector<std::string> kExportFormats = {"jasc", "riff", "gpl", "act", "hex", "paintnet"};
 
 unsigned defaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // "#RRGGBB", or the same without the '#' (which a shell takes for a comment unless quoted).
-std::optional<sheet::DisplayColor> parseColour(std::string_view text) {
-  if (!text.empty() && text.front() == '#') text.remove_prefix(1);
-  if (text.size() != kHexColourDigits) return std::nullopt;
-  int channels[3] = {};
-  for (std::size_t i = 0; i < kHexColourDigits; ++i) {
-    const int digit = hexDigit(text[i]);
-    if (digit < 0) return std::nullopt;
-    channels[i / 2] = channels[i / 2] * 16 + digit;
-  }
-  return sheet::joinChannels({channels[0], channels[1], channels[2]});
-}
-
 const CLI::Validator kColour(
     [](std::string& text) {
-      return parseColour(text) ? std::string() : "expected #RRGGBB, found \"" + text + "\"";
+      return sheet::parseHexColour(text) ? std::string() : "expected #RRGGBB, found \"" + text + "\"";
     },
     "#RRGGBB", "colour");
 
@@ -327,7 +306,7 @@ int Tool::run(const std::vector<std::string>& args) {
   }
   if (setEntry_->parsed()) {
     const document::SheetCommand command =
-        setEntry(static_cast<std::uint8_t>(o_.index), *parseColour(o_.colour));
+        setEntry(static_cast<std::uint8_t>(o_.index), *sheet::parseHexColour(o_.colour));
     return edit([&](Worker&) { return command; });
   }
   if (copyEntry_->parsed()) {

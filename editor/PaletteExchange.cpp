@@ -7,9 +7,6 @@
 namespace editor {
 namespace {
 
-constexpr char kHexMark = '#';
-constexpr std::size_t kHexDigits = 6;
-
 // The 15-bit value: five bits a level, red lowest.
 constexpr int kGreenShift = 5;
 constexpr int kBlueShift = 10;
@@ -20,13 +17,6 @@ std::string_view trimmed(std::string_view text) {
   const auto begin = text.find_first_not_of(" \t");
   if (begin == std::string_view::npos) return {};
   return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // Text a person copies: the palette files that are text. The binary ones can begin with any
@@ -59,16 +49,7 @@ std::string bgr555Text(DisplayColor color) {
 }
 
 std::optional<DisplayColor> parseColourText(std::string_view text) {
-  text = trimmed(text);
-  if (!text.empty() && text.front() == kHexMark) text.remove_prefix(1);
-  if (text.size() != kHexDigits) return std::nullopt;
-  int channels[3] = {};
-  for (std::size_t i = 0; i < kHexDigits; ++i) {
-    const int digit = hexValue(text[i]);
-    if (digit < 0) return std::nullopt;
-    channels[i / 2] = channels[i / 2] * 16 + digit;
-  }
-  return sheet::joinChannels({channels[0], channels[1], channels[2]});
+  return sheet::parseHexColour(trimmed(text));
 }
 
 std::vector<palettefile::Rgb> coloursFromText(const std::string& text) {

@@ -24,6 +24,33 @@ ColorTable readColorTable(const SheetBuffer& buffer) {
   return table;
 }
 
+namespace {
+
+constexpr char kHexMark = '#';
+// Two hex digits a channel, red first.
+constexpr std::size_t kHexColourDigits = 6;
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::optional<DisplayColor> parseHexColour(std::string_view text) {
+  if (!text.empty() && text.front() == kHexMark) text.remove_prefix(1);
+  if (text.size() != kHexColourDigits) return std::nullopt;
+  int channels[3] = {};
+  for (std::size_t i = 0; i < kHexColourDigits; ++i) {
+    const int digit = hexValue(text[i]);
+    if (digit < 0) return std::nullopt;
+    channels[i / 2] = channels[i / 2] * 16 + digit;
+  }
+  return joinChannels({channels[0], channels[1], channels[2]});
+}
+
 void copyEntry(SheetBuffer& buffer, std::uint8_t source, std::uint8_t target) {
   std::memmove(buffer.data() + entryOffset(target), buffer.data() + entryOffset(source),
                kEntrySize);

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "sheet/SheetFile.h"
 
@@ -70,6 +72,10 @@ DisplayColor entryColor(const SheetBuffer& buffer, std::uint8_t index);
 void storeEntryColor(SheetBuffer& buffer, std::uint8_t index, DisplayColor v);
 // All 256 entry colours.
 ColorTable readColorTable(const SheetBuffer& buffer);
+// The colour "#RRGGBB" (or "RRGGBB") names, hex digits in either case; nothing for any other
+// text, spaces included.
+std::optional<DisplayColor> parseHexColour(std::string_view text);
+
 // Copies entry `source`'s four bytes, reserved byte included, over entry `target`.
 void copyEntry(SheetBuffer& buffer, std::uint8_t source, std::uint8_t target);
 // Copies palette row `source`'s 64 bytes over row `target` (rows 0..15).
