@@ -293,7 +293,6 @@ void PaletteEditor::Button4Click() { setMode(EditMode::Row); }
 
 void PaletteEditor::Button10Click() {
   runCommand([&] {
-    sheetPath();
     document::apply(document_, document::nullPalette(oldPortraitMode_));
     Refresh();
   });
@@ -301,7 +300,6 @@ void PaletteEditor::Button10Click() {
 
 void PaletteEditor::Converttonewlurvan1Click() {
   runCommand([&] {
-    sheetPath();
     document::apply(document_, document::convertToNewLayout(scratch_));
     // The palette is unchanged, so only the picture needs reloading.
     host_.loadSheetPicture(currentPath_);
@@ -310,7 +308,6 @@ void PaletteEditor::Converttonewlurvan1Click() {
 
 void PaletteEditor::Reverttooldlurvan1Click() {
   runCommand([&] {
-    sheetPath();
     document::apply(document_, document::revertToOldLayout(scratch_));
     host_.loadSheetPicture(currentPath_);
   });
@@ -412,7 +409,6 @@ void PaletteEditor::CustomPalette(const std::string& stepName) {
   const DisplayColor v = sheet::sliderColor(sliders_);
   host_.drawSwatch(v);
   host_.showEntryValue(v);
-  sheetPath();
   document::apply(document_, document::setEntryColour(selectedIndex_, v, stepName));
   Refresh();
 }
@@ -423,7 +419,6 @@ void PaletteEditor::WorldPalette(int x, int y) {
 }
 
 void PaletteEditor::changepalette(int spriteRow, int portraitRow) {
-  sheetPath();
   document::apply(document_, document::previewRows(spriteRow - 1, portraitRow - 1, oldPortraitMode_));
   Refresh();
 }
