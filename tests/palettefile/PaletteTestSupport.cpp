@@ -1,10 +1,9 @@
 #include "PaletteTestSupport.h"
 
-#include <unistd.h>
+#include "TestSupport.h"
+
 
 #include <array>
-#include <fstream>
-#include <iterator>
 
 namespace palettefile {
 
@@ -155,27 +154,22 @@ PngChunk plte(const std::vector<Rgb>& colours) {
   return {"PLTE", data};
 }
 
+// A file that is not there reads as no bytes: the tests compare it with what they expect.
 Bytes readFileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
+  std::error_code ec;
+  return std::filesystem::exists(path, ec) ? test_support::readFile(path) : Bytes{};
 }
 
 void writeFileBytes(const std::filesystem::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
+  test_support::writeFile(path, bytes);
 }
 
 void TempDirTest::SetUp() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "palettefile-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  dir_ = pattern;
+  folder_ = std::make_unique<test_support::TempFolder>("palettefile");
+  dir_ = folder_->path();
 }
 
-void TempDirTest::TearDown() {
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
-}
+void TempDirTest::TearDown() { folder_.reset(); }
 
 }  // namespace test
 }  // namespace palettefile

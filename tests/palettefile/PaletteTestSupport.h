@@ -7,12 +7,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "TestSupport.h"
 #include "palettefile/PaletteFile.h"
 
 namespace palettefile {
@@ -64,6 +66,7 @@ class TempDirTest : public ::testing::Test {
   void TearDown() override;
   std::filesystem::path file(const std::string& name) const { return dir_ / name; }
 
+  std::unique_ptr<test_support::TempFolder> folder_;
   std::filesystem::path dir_;
 };
 
