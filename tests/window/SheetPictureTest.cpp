@@ -17,6 +17,7 @@
 namespace {
 
 using window_test::fixtureSheet;
+using window_test::samePicture;
 
 sheet::SheetBuffer fixtureBuffer() {
   sheet::SheetBuffer buffer;
@@ -31,18 +32,6 @@ QImage decodedAfresh(const sheet::SheetBuffer& buffer) {
   QImage picture;
   decoder.decode(buffer, picture);
   return picture;
-}
-
-// First difference between two pictures, for a readable failure.
-::testing::AssertionResult samePicture(const QImage& expected, const QImage& actual) {
-  if (expected.size() != actual.size()) return ::testing::AssertionFailure() << "sizes differ";
-  for (int y = 0; y < expected.height(); ++y)
-    for (int x = 0; x < expected.width(); ++x)
-      if (expected.pixel(x, y) != actual.pixel(x, y))
-        return ::testing::AssertionFailure()
-               << "pixel (" << x << ", " << y << ") is " << std::hex << actual.pixel(x, y)
-               << ", expected " << expected.pixel(x, y);
-  return ::testing::AssertionSuccess();
 }
 
 struct Case {

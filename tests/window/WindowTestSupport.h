@@ -1,5 +1,8 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -59,5 +62,8 @@ class ModalWatcher : public QObject {
 
 // Processes events until `done` holds or about five seconds pass; false on the timeout.
 bool waitFor(const std::function<bool()>& done);
+
+// Success when both pictures are equal; otherwise their sizes or the first differing pixel.
+::testing::AssertionResult samePicture(const QImage& expected, const QImage& actual);
 
 }  // namespace window_test

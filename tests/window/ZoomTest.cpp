@@ -154,15 +154,7 @@ class ZoomPanelTest : public OpenFormTest {
   // Waits for the screen to show the view from scratch; otherwise names the first difference.
   ::testing::AssertionResult showsTheFile() {
     if (waitFor([&] { return onScreen() == fromScratch(); })) return ::testing::AssertionSuccess();
-    const QImage shown = onScreen();
-    const QImage expected = fromScratch();
-    for (int y = 0; y < expected.height(); ++y)
-      for (int x = 0; x < expected.width(); ++x)
-        if (shown.pixel(x, y) != expected.pixel(x, y))
-          return ::testing::AssertionFailure()
-                 << "viewport pixel (" << x << ", " << y << ") is " << std::hex << shown.pixel(x, y)
-                 << ", expected " << expected.pixel(x, y);
-    return ::testing::AssertionFailure() << "sizes differ";
+    return samePicture(fromScratch(), onScreen()) << " in the viewport";
   }
 
   void wheel(QPoint at, int angle, Qt::KeyboardModifiers modifiers) {
