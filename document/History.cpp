@@ -7,60 +7,190 @@
 
 namespace document {
 
-void History::push(StepKind kind, std::string_view name, std::span<const std::uint8_t> encoded) {
-  if (position_ < steps_.size()) {
-    arena_.resize(steps_[position_].nameAt);
-    steps_.resize(position_);
+std::uint32_t History::keepName(std::string_view name) {
+  const auto at = static_cast<std::uint32_t>(names_.size());
+  names_.insert(names_.end(), name.begin(), name.end());
+  return at;
+}
+
+void History::discardDropped() {
+  if (dropped_.empty()) return;
+  // Steps enter the arenas in order, so what the dropped ones held is at the runs arena's end
+  // or before steps that are gone too.
+  std::uint64_t runsEnd = runs_.size();
+  for (const Step& step : dropped_) {
+    if (step.stored) continue;
+    --inMemory_;
+    runsEnd = std::min(runsEnd, step.runsAt);
   }
+  dropped_.clear();
+  bool laterInMemory = false;
+  for (const Step& step : steps_) laterInMemory = laterInMemory || (!step.stored && step.runsAt >= runsEnd);
+  if (inMemory_ == 0)
+    runs_.clear();
+  else if (!laterInMemory)
+    runs_.resize(static_cast<std::size_t>(runsEnd));
+}
+
+void History::truncateAt(std::size_t end) {
+  discardDropped();
+  if (end >= steps_.size()) return;
+  dropped_.assign(steps_.begin() + static_cast<std::ptrdiff_t>(end), steps_.end());
+  steps_.resize(end);
+}
+
+void History::push(StepKind kind, std::string_view name, std::span<const std::uint8_t> encoded) {
+  positionBeforePush_ = position_;
+  truncateAt(position_);
   Step step;
   step.kind = kind;
-  step.nameAt = static_cast<std::uint32_t>(arena_.size());
+  step.nameAt = keepName(name);
   step.nameSize = static_cast<std::uint32_t>(name.size());
-  arena_.insert(arena_.end(), name.begin(), name.end());
-  step.runsAt = static_cast<std::uint32_t>(arena_.size());
+  step.runsAt = runs_.size();
   step.runsSize = static_cast<std::uint32_t>(encoded.size());
-  arena_.insert(arena_.end(), encoded.begin(), encoded.end());
-  const long long count = validateRuns(encoded, UINT32_MAX, &step.changedBytes);
-  step.runCount = count < 0 ? 0 : static_cast<std::uint32_t>(count);
+  runs_.insert(runs_.end(), encoded.begin(), encoded.end());
+  validateRuns(encoded, UINT32_MAX, &step.changedBytes);
+  steps_.push_back(step);
+  ++inMemory_;
+  position_ = steps_.size();
+}
+
+void History::pushStored(StepKind kind, std::string_view name, std::uint64_t journalAt,
+                         std::uint32_t runsSize, std::uint32_t changedBytes) {
+  positionBeforePush_ = position_;
+  truncateAt(position_);
+  Step step;
+  step.kind = kind;
+  step.nameAt = keepName(name);
+  step.nameSize = static_cast<std::uint32_t>(name.size());
+  step.runsAt = journalAt;
+  step.runsSize = runsSize;
+  step.changedBytes = changedBytes;
+  step.stored = true;
   steps_.push_back(step);
   position_ = steps_.size();
 }
 
+void History::renameLast(std::string_view name) {
+  Step& s = steps_.back();
+  if (s.nameAt + s.nameSize == names_.size()) names_.resize(s.nameAt);
+  s.nameAt = keepName(name);
+  s.nameSize = static_cast<std::uint32_t>(name.size());
+}
+
+void History::replaceLast(std::string_view name, std::span<const std::uint8_t> encoded) {
+  renameLast(name);
+  Step& s = steps_.back();
+  if (!s.stored && s.runsAt + s.runsSize == runs_.size()) {
+    runs_.resize(static_cast<std::size_t>(s.runsAt));
+  } else if (s.stored) {
+    ++inMemory_;
+  }
+  s.stored = false;
+  s.runsAt = runs_.size();
+  s.runsSize = static_cast<std::uint32_t>(encoded.size());
+  runs_.insert(runs_.end(), encoded.begin(), encoded.end());
+  validateRuns(encoded, UINT32_MAX, &s.changedBytes);
+  position_ = steps_.size();
+}
+
+void History::replaceLastStored(std::string_view name, std::uint64_t journalAt,
+                                std::uint32_t runsSize, std::uint32_t changedBytes) {
+  renameLast(name);
+  Step& s = steps_.back();
+  if (!s.stored) {
+    if (s.runsAt + s.runsSize == runs_.size()) runs_.resize(static_cast<std::size_t>(s.runsAt));
+    if (--inMemory_ == 0 && dropped_.empty()) runs_.clear();
+  }
+  s.stored = true;
+  s.runsAt = journalAt;
+  s.runsSize = runsSize;
+  s.changedBytes = changedBytes;
+  position_ = steps_.size();
+}
+
+void History::takeBackLast() {
+  if (steps_.empty()) return;
+  const Step& last = steps_.back();
+  if (!last.stored) {
+    if (last.runsAt + last.runsSize == runs_.size())
+      runs_.resize(static_cast<std::size_t>(last.runsAt));
+    --inMemory_;
+  }
+  if (last.nameAt + last.nameSize == names_.size()) names_.resize(last.nameAt);
+  steps_.pop_back();
+  steps_.insert(steps_.end(), dropped_.begin(), dropped_.end());
+  dropped_.clear();
+  position_ = std::min(positionBeforePush_, steps_.size());
+}
+
+void History::rename(std::size_t step, std::string_view name) {
+  if (step + 1 == steps_.size()) {
+    renameLast(name);
+    return;
+  }
+  namesInOrder_ = false;
+  Step& s = steps_[step];
+  s.nameAt = keepName(name);
+  s.nameSize = static_cast<std::uint32_t>(name.size());
+}
+
+void History::store(std::size_t step, std::uint64_t journalAt) {
+  Step& s = steps_[step];
+  if (s.stored) {
+    s.runsAt = journalAt;
+    return;
+  }
+  if (s.runsAt + s.runsSize == runs_.size()) runs_.resize(static_cast<std::size_t>(s.runsAt));
+  s.runsAt = journalAt;
+  s.stored = true;
+  if (--inMemory_ == 0 && dropped_.empty()) runs_.clear();
+}
+
 void History::clear() {
   steps_.clear();
-  arena_.clear();
+  dropped_.clear();
+  names_.clear();
+  runs_.clear();
+  inMemory_ = 0;
+  namesInOrder_ = true;
   position_ = 0;
 }
 
 void History::dropOldest(std::size_t count) {
+  discardDropped();
   count = std::min(count, steps_.size());
   if (count == 0) return;
-  const std::uint32_t cut =
-      count < steps_.size() ? steps_[count].nameAt : static_cast<std::uint32_t>(arena_.size());
-  arena_.erase(arena_.begin(), arena_.begin() + cut);
+  // What the dropped steps held in memory stays until the arena empties: dropping the oldest
+  // steps happens only when the journal is rewritten, which stores every step.
+  for (std::size_t i = 0; i < count; ++i) inMemory_ -= !steps_[i].stored;
   steps_.erase(steps_.begin(), steps_.begin() + static_cast<std::ptrdiff_t>(count));
-  for (Step& step : steps_) {
-    step.nameAt -= cut;
-    step.runsAt -= cut;
-  }
+  if (inMemory_ == 0) runs_.clear();
   position_ = position_ > count ? position_ - count : 0;
+}
+
+void History::dropFrom(std::size_t end) {
+  const std::size_t position = std::min(position_, end);
+  truncateAt(end);
+  discardDropped();
+  position_ = std::min(position, steps_.size());
 }
 
 void History::setPosition(std::size_t position) { position_ = std::min(position, steps_.size()); }
 
 std::string_view History::name(std::size_t step) const {
   const Step& s = steps_[step];
-  return {reinterpret_cast<const char*>(arena_.data() + s.nameAt), s.nameSize};
+  return {names_.data() + s.nameAt, s.nameSize};
 }
 
 std::span<const std::uint8_t> History::encodedRuns(std::size_t step) const {
   const Step& s = steps_[step];
-  return {arena_.data() + s.runsAt, s.runsSize};
+  if (s.stored) return {};
+  return {runs_.data() + s.runsAt, s.runsSize};
 }
 
-std::vector<ByteRun> History::runs(std::size_t step) const {
+std::vector<ByteRun> History::decodeRuns(std::span<const std::uint8_t> encoded) {
   std::vector<ByteRun> out;
-  const std::span<const std::uint8_t> encoded = encodedRuns(step);
   std::size_t at = 0;
   while (at + kRunHeaderSize <= encoded.size()) {
     const std::uint32_t offset = sheet::readLe32(encoded.data() + at);
@@ -85,7 +215,8 @@ std::size_t History::redoable() const {
 }
 
 std::size_t History::memoryBytes() const {
-  return steps_.capacity() * sizeof(Step) + arena_.capacity();
+  return (steps_.capacity() + dropped_.capacity()) * sizeof(Step) + names_.capacity() +
+         runs_.capacity();
 }
 
 void History::encodeRun(std::vector<std::uint8_t>& out, std::uint32_t offset,

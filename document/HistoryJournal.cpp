@@ -1,10 +1,10 @@
 #include "document/HistoryJournal.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,12 +24,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kFileMagic[8] = {'P', 'A', 'L', 'H', 'I', 'S', 'T', '1'};
+constexpr char kFileMagic[8] = {'P', 'A', 'L', 'H', 'I', 'S', 'T', '2'};
+constexpr char kFirstVersionMagic[8] = {'P', 'A', 'L', 'H', 'I', 'S', 'T', '1'};
+constexpr std::size_t kMagicSize = sizeof kFileMagic;
 constexpr std::size_t kFileHeaderSize = 40;
 constexpr std::size_t kPathSizeOffset = 8;
 constexpr std::size_t kDeviceOffset = 16;
 constexpr std::size_t kInodeOffset = 24;
 constexpr std::size_t kHeaderChecksumOffset = 32;
+// Longer canonical paths than this are not ours.
+constexpr std::size_t kLongestPath = 1 << 16;
 
 constexpr char kRecordMagic[4] = {'S', 'T', 'E', 'P'};
 constexpr std::size_t kRecordHeaderSize = 16;
@@ -38,16 +42,21 @@ constexpr std::size_t kChecksumOffset = 8;
 
 constexpr std::size_t kKindOffset = 0;
 constexpr std::size_t kPositionOffset = 4;
-constexpr std::size_t kHashOffset = 8;
-constexpr std::size_t kNameSizeOffset = 16;
-constexpr std::size_t kNameOffset = 20;
+constexpr std::size_t kHashAfterOffset = 8;
+constexpr std::size_t kHashBeforeOffset = 16;
+constexpr std::size_t kNameSizeOffset = 24;
+constexpr std::size_t kNameOffset = 28;
+// The first version's payload: no hash before, the name size where it is now.
+constexpr std::size_t kFirstVersionNameSizeOffset = 16;
+constexpr std::size_t kFirstVersionNameOffset = 20;
 
-constexpr std::uint8_t kKindEdit = 1;
-constexpr std::uint8_t kKindOutside = 2;
-constexpr std::uint8_t kKindMove = 3;
+// A record's payload holds at most a name and the runs of a whole sheet, each byte its own run.
+constexpr std::size_t kLargestPayload = 4u << 20;
+// How much of the journal one read takes in: opening a long history reads it once, in pieces
+// of this size, never whole.
+constexpr std::size_t kReadChunk = 1u << 20;
 
-// A journal larger than this is not one of ours.
-constexpr std::uint64_t kLargestJournal = 1ull << 32;
+using Kind = HistoryJournal::RecordKind;
 
 constexpr std::uint64_t readLe64(const std::uint8_t* p) {
   return static_cast<std::uint64_t>(sheet::readLe32(p)) |
@@ -64,7 +73,7 @@ std::uint64_t recordChecksum(const std::uint8_t* recordHeader, const std::uint8_
   return XXH3_64bits_withSeed(payload, size, readLe64(recordHeader));
 }
 
-std::vector<std::uint8_t> makeRecord(std::uint8_t kind, std::size_t position,
+std::vector<std::uint8_t> makeRecord(Kind kind, std::size_t position, std::uint64_t hashBefore,
                                      std::uint64_t hashAfter, std::string_view name,
                                      std::span<const std::uint8_t> runs) {
   const std::size_t payload = kNameOffset + name.size() + runs.size();
@@ -72,9 +81,10 @@ std::vector<std::uint8_t> makeRecord(std::uint8_t kind, std::size_t position,
   std::memcpy(record.data(), kRecordMagic, sizeof kRecordMagic);
   sheet::writeLe32(record.data() + kPayloadSizeOffset, static_cast<std::uint32_t>(payload));
   std::uint8_t* p = record.data() + kRecordHeaderSize;
-  p[kKindOffset] = kind;
+  p[kKindOffset] = static_cast<std::uint8_t>(kind);
   sheet::writeLe32(p + kPositionOffset, static_cast<std::uint32_t>(position));
-  writeLe64(p + kHashOffset, hashAfter);
+  writeLe64(p + kHashAfterOffset, hashAfter);
+  writeLe64(p + kHashBeforeOffset, hashBefore);
   sheet::writeLe32(p + kNameSizeOffset, static_cast<std::uint32_t>(name.size()));
   // A move has no name and no runs, and memcpy from their null data is undefined even for no
   // bytes.
@@ -85,23 +95,7 @@ std::vector<std::uint8_t> makeRecord(std::uint8_t kind, std::size_t position,
 }
 
 std::uint64_t recordSize(const History& history, std::size_t step) {
-  return kRecordHeaderSize + kNameOffset + history.name(step).size() +
-         history.encodedRuns(step).size();
-}
-
-// Drops the steps from `end` on; the position stays, or comes back to the new end.
-void dropFrom(History& history, std::size_t end) {
-  History kept;
-  for (std::size_t i = 0; i < end; ++i)
-    kept.push(history.kind(i), history.name(i), history.encodedRuns(i));
-  kept.setPosition(history.position());
-  history = std::move(kept);
-}
-
-std::vector<std::uint8_t> stepRecord(const History& history, std::size_t step,
-                                     std::uint64_t hashAfter) {
-  return makeRecord(history.kind(step) == StepKind::Edit ? kKindEdit : kKindOutside, step,
-                    hashAfter, history.name(step), history.encodedRuns(step));
+  return kRecordHeaderSize + kNameOffset + history.name(step).size() + history.runsSize(step);
 }
 
 bool writeAllAt(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
@@ -118,41 +112,56 @@ bool writeAllAt(int fd, const std::uint8_t* data, std::size_t size, std::uint64_
   return true;
 }
 
-bool readAll(int fd, std::vector<std::uint8_t>& into) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return false;
-  const auto size = static_cast<std::uint64_t>(st.st_size);
-  if (size > kLargestJournal) {
-    errno = EFBIG;
-    return false;
-  }
-  into.resize(size);
+bool readAllAt(int fd, std::uint8_t* into, std::size_t size, std::uint64_t offset) {
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::pread(fd, into.data() + done, size - done, static_cast<off_t>(done));
+    const ssize_t n = ::pread(fd, into + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
     done += static_cast<std::size_t>(n);
   }
-  into.resize(done);
   return true;
 }
 
-// Holds an exclusive flock on the journal for one load or append: another editor on the same
-// sheet then never reads or writes half of a record.
-class JournalLock {
+bool flushData(int fd) {
+  while (::fdatasync(fd) != 0)
+    if (errno != EINTR) return false;
+  return true;
+}
+
+std::uint64_t fileLength(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+// Reads a journal front to back in pieces, handing out views of whole records.
+class ChunkReader {
  public:
-  explicit JournalLock(int fd) : fd_(fd) {
-    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+  ChunkReader(int fd, std::uint64_t end) : fd_(fd), end_(end) {}
+
+  // `size` bytes from `offset`, or null when the file ends first or cannot be read.
+  const std::uint8_t* view(std::uint64_t offset, std::size_t size) {
+    if (offset > end_ || size > end_ - offset) return nullptr;
+    if (offset < start_ || offset + size > start_ + held_) {
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<std::uint64_t>(std::max(size, kReadChunk), end_ - offset));
+      if (buffer_.size() < want) buffer_.resize(want);
+      if (!readAllAt(fd_, buffer_.data(), want, offset)) return nullptr;
+      start_ = offset;
+      held_ = want;
     }
+    return buffer_.data() + (offset - start_);
   }
-  ~JournalLock() { ::flock(fd_, LOCK_UN); }
-  JournalLock(const JournalLock&) = delete;
-  JournalLock& operator=(const JournalLock&) = delete;
 
  private:
   int fd_;
+  std::uint64_t end_;
+  std::uint64_t start_ = 0;
+  std::size_t held_ = 0;
+  std::vector<std::uint8_t> buffer_;
 };
 
 std::string reasonFor(const std::string& what, const std::string& path, int code) {
@@ -164,6 +173,14 @@ int openJournal(const std::string& path) {
   return ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
 }
 
+// Makes a rename in `folder` reach the disk.
+void flushFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 std::string timestamp() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -171,6 +188,24 @@ std::string timestamp() {
   char text[32];
   std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
   return text;
+}
+
+std::string hashedName(const std::string& canonicalPath, const char* suffix) {
+  char name[40];
+  std::snprintf(
+      name, sizeof name, "%016llx%s",
+      static_cast<unsigned long long>(XXH3_64bits(canonicalPath.data(), canonicalPath.size())),
+      suffix);
+  return name;
+}
+
+// Puts the `before` (or `after`) bytes of every run into `sheet`.
+void putRuns(std::vector<std::uint8_t>& sheet, std::span<const std::uint8_t> encoded, bool before) {
+  for (const ByteRun& run : History::decodeRuns(encoded)) {
+    const std::span<const std::uint8_t> bytes = before ? run.before : run.after;
+    if (run.offset + bytes.size() <= sheet.size())
+      std::memcpy(sheet.data() + run.offset, bytes.data(), bytes.size());
+  }
 }
 
 }  // namespace
@@ -191,11 +226,11 @@ std::string HistoryJournal::defaultFolder() {
 
 std::string HistoryJournal::journalPath(const std::string& folder,
                                         const std::string& canonicalPath) {
-  char name[32];
-  std::snprintf(
-      name, sizeof name, "%016llx.journal",
-      static_cast<unsigned long long>(XXH3_64bits(canonicalPath.data(), canonicalPath.size())));
-  return (fs::path(folder) / name).string();
+  return (fs::path(folder) / hashedName(canonicalPath, ".journal")).string();
+}
+
+std::string HistoryJournal::lockPath(const std::string& folder, const std::string& canonicalPath) {
+  return (fs::path(folder) / hashedName(canonicalPath, ".lock")).string();
 }
 
 void HistoryJournal::rememberJournal() {
@@ -208,19 +243,30 @@ void HistoryJournal::rememberJournal() {
   journalInode_ = static_cast<std::uint64_t>(st.st_ino);
 }
 
+bool HistoryJournal::sameFileAtPath() const {
+  struct stat named {};
+  return ::stat(path_.c_str(), &named) == 0 &&
+         static_cast<std::uint64_t>(named.st_ino) == journalInode_ &&
+         static_cast<std::uint64_t>(named.st_dev) == journalDevice_;
+}
+
 void HistoryJournal::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }
 
+bool HistoryJournal::writable() const { return fd_ >= 0 && !broken_; }
+
 void HistoryJournal::fail(const std::string& why) {
   if (problem_.empty()) problem_ = why;
-  close();
+  // The descriptor stays open for reading: the steps already in the journal can still be undone.
+  broken_ = true;
+  tail_.reset();
 }
 
 std::vector<std::uint8_t> HistoryJournal::header() const {
   std::vector<std::uint8_t> bytes(kFileHeaderSize + canonical_.size(), 0);
-  std::memcpy(bytes.data(), kFileMagic, sizeof kFileMagic);
+  std::memcpy(bytes.data(), kFileMagic, kMagicSize);
   sheet::writeLe32(bytes.data() + kPathSizeOffset, static_cast<std::uint32_t>(canonical_.size()));
   writeLe64(bytes.data() + kDeviceOffset, identity_.device);
   writeLe64(bytes.data() + kInodeOffset, identity_.inode);
@@ -231,170 +277,423 @@ std::vector<std::uint8_t> HistoryJournal::header() const {
   return bytes;
 }
 
-HistoryJournal::Opened HistoryJournal::open(const std::string& folder,
-                                            const std::string& canonicalPath,
-                                            sheet::FileIdentity identity, std::uint64_t sheetHash,
-                                            History& history) {
+bool HistoryJournal::startEmpty() {
+  const std::vector<std::uint8_t> head = header();
+  if (!writeAllAt(fd_, head.data(), head.size(), 0) ||
+      ::ftruncate(fd_, static_cast<off_t>(head.size())) != 0 || !flushData(fd_)) {
+    fail(reasonFor("write", path_, errno));
+    return false;
+  }
+  knownSize_ = head.size();
+  lastAppendAt_ = knownSize_;
+  hasRecords_ = false;
+  firstVersion_ = false;
+  tail_.reset();
+  taken_.reset();
+  return true;
+}
+
+void HistoryJournal::open(const std::string& folder, const std::string& canonicalPath,
+                          sheet::FileIdentity identity, History& history) {
   close();
   history.clear();
   problem_.clear();
+  broken_ = false;
   setAside_.clear();
+  tail_.reset();
+  taken_.reset();
+  hasRecords_ = false;
+  firstVersion_ = false;
+  lastHash_ = 0;
+  folder_ = folder;
   canonical_ = canonicalPath;
   identity_ = identity;
-  lastHash_ = sheetHash;
   path_ = journalPath(folder, canonicalPath);
 
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) {
     fail("cannot make the folder " + folder + ": " + ec.message());
-    return Opened::Fresh;
+    return;
   }
   fd_ = openJournal(path_);
   rememberJournal();
   if (fd_ < 0) {
     fail(reasonFor("open", path_, errno));
-    return Opened::Fresh;
+    return;
+  }
+  const std::uint64_t length = fileLength(fd_);
+  if (length == 0) {
+    startEmpty();
+    return;
   }
 
-  JournalLock lock(fd_);
-  std::vector<std::uint8_t> bytes;
-  if (!readAll(fd_, bytes)) {
-    fail(reasonFor("read", path_, errno));
-    return Opened::Fresh;
-  }
-
-  // Replays the records that stand; `good` ends up past the last of them.
-  std::size_t good = 0;
-  bool headerOk = false;
-  std::uint64_t journalHash = 0;
-  bool anyRecord = false;
-  if (bytes.size() >= kFileHeaderSize && std::memcmp(bytes.data(), kFileMagic, 8) == 0) {
-    const std::size_t pathSize = sheet::readLe32(bytes.data() + kPathSizeOffset);
-    if (pathSize <= bytes.size() - kFileHeaderSize) {
-      std::vector<std::uint8_t> covered(bytes.begin(), bytes.begin() + kHeaderChecksumOffset);
-      covered.insert(covered.end(), bytes.begin() + kFileHeaderSize,
-                     bytes.begin() + static_cast<std::ptrdiff_t>(kFileHeaderSize + pathSize));
-      headerOk = XXH3_64bits(covered.data(), covered.size()) ==
-                 readLe64(bytes.data() + kHeaderChecksumOffset);
-      good = kFileHeaderSize + pathSize;
+  // The header and the path it covers; anything else is not a journal of ours.
+  std::uint8_t head[kFileHeaderSize];
+  bool ours = false;
+  std::size_t pathSize = 0;
+  if (length >= kFileHeaderSize && readAllAt(fd_, head, kFileHeaderSize, 0)) {
+    const bool current = std::memcmp(head, kFileMagic, kMagicSize) == 0;
+    const bool first = std::memcmp(head, kFirstVersionMagic, kMagicSize) == 0;
+    pathSize = sheet::readLe32(head + kPathSizeOffset);
+    if ((current || first) && pathSize <= kLongestPath && pathSize <= length - kFileHeaderSize) {
+      std::vector<std::uint8_t> covered(head, head + kHeaderChecksumOffset);
+      covered.resize(kHeaderChecksumOffset + pathSize);
+      if (readAllAt(fd_, covered.data() + kHeaderChecksumOffset, pathSize, kFileHeaderSize) &&
+          XXH3_64bits(covered.data(), covered.size()) == readLe64(head + kHeaderChecksumOffset)) {
+        ours = true;
+        firstVersion_ = first;
+      }
     }
   }
-  if (headerOk) {
-    std::size_t at = good;
-    while (bytes.size() - at >= kRecordHeaderSize) {
-      const std::uint8_t* record = bytes.data() + at;
-      if (std::memcmp(record, kRecordMagic, sizeof kRecordMagic) != 0) break;
-      const std::size_t payload = sheet::readLe32(record + kPayloadSizeOffset);
-      if (payload < kNameOffset || payload > bytes.size() - at - kRecordHeaderSize) break;
-      const std::uint8_t* p = record + kRecordHeaderSize;
-      if (recordChecksum(record, p, payload) != readLe64(record + kChecksumOffset)) break;
-      const std::uint8_t kind = p[kKindOffset];
-      const std::size_t position = sheet::readLe32(p + kPositionOffset);
-      const std::size_t nameSize = sheet::readLe32(p + kNameSizeOffset);
-      if (nameSize > payload - kNameOffset || position > history.size()) break;
-      const std::string_view name(reinterpret_cast<const char*>(p + kNameOffset), nameSize);
-      const std::span<const std::uint8_t> runs(p + kNameOffset + nameSize,
-                                               payload - kNameOffset - nameSize);
-      if (kind == kKindMove) {
-        history.setPosition(position);
-      } else if (kind == kKindEdit || kind == kKindOutside) {
-        if (History::validateRuns(runs, sheet::kSheetSize, nullptr) < 0) break;
-        history.setPosition(position);
-        history.push(kind == kKindEdit ? StepKind::Edit : StepKind::Outside, name, runs);
-      } else {
+  if (!ours) {
+    // Not a journal of ours: kept aside, never deleted, as it may be someone's only way back.
+    setAside();
+    return;
+  }
+  knownSize_ = kFileHeaderSize + pathSize;
+  lastAppendAt_ = knownSize_;
+  readRecords(history);
+}
+
+void HistoryJournal::readRecords(History& history) {
+  if (tail_) takeTail(history);
+  const std::uint64_t end = fileLength(fd_);
+  const std::size_t nameSizeOffset = firstVersion_ ? kFirstVersionNameSizeOffset : kNameSizeOffset;
+  const std::size_t nameOffset = firstVersion_ ? kFirstVersionNameOffset : kNameOffset;
+  ChunkReader reader(fd_, end);
+  std::uint64_t at = knownSize_;
+  while (end - at >= kRecordHeaderSize) {
+    const std::uint8_t* record = reader.view(at, kRecordHeaderSize);
+    if (record == nullptr || std::memcmp(record, kRecordMagic, sizeof kRecordMagic) != 0) break;
+    const std::size_t payload = sheet::readLe32(record + kPayloadSizeOffset);
+    if (payload < nameOffset || payload > kLargestPayload ||
+        payload > end - at - kRecordHeaderSize)
+      break;
+    record = reader.view(at, kRecordHeaderSize + payload);
+    if (record == nullptr) break;
+    const std::uint8_t* p = record + kRecordHeaderSize;
+    if (recordChecksum(record, p, payload) != readLe64(record + kChecksumOffset)) break;
+    const std::size_t nameSize = sheet::readLe32(p + nameSizeOffset);
+    if (nameSize > payload - nameOffset) break;
+
+    Tail t;
+    const std::uint8_t kind = p[kKindOffset];
+    if (kind < static_cast<std::uint8_t>(Kind::Edit) || kind > static_cast<std::uint8_t>(Kind::Drop))
+      break;
+    t.kind = static_cast<Kind>(kind);
+    t.position = sheet::readLe32(p + kPositionOffset);
+    t.hashAfter = readLe64(p + kHashAfterOffset);
+    if (!firstVersion_) t.hashBefore = readLe64(p + kHashBeforeOffset);
+    t.name.assign(reinterpret_cast<const char*>(p + nameOffset), nameSize);
+    const std::span<const std::uint8_t> runs(p + nameOffset + nameSize,
+                                             payload - nameOffset - nameSize);
+    t.runsAt = at + kRecordHeaderSize + nameOffset + nameSize;
+    t.runsSize = static_cast<std::uint32_t>(runs.size());
+
+    // The record before it is taken now: this one follows it, and must fit the history it left.
+    if (tail_) takeTail(history);
+    bool fits = false;
+    switch (t.kind) {
+      case Kind::Edit:
+      case Kind::Outside:
+        fits = t.position <= history.size() &&
+               History::validateRuns(runs, sheet::kSheetSize, &t.changedBytes) >= 0;
+        break;
+      case Kind::Move:
+        fits = t.position <= history.size() && runs.empty();
+        break;
+      case Kind::Drop:
+        fits = earlierWriteOf(Kind::Drop, t.position).has_value() && runs.empty() &&
+               t.position + 1 == history.size();
+        break;
+      case Kind::Name:
+        fits = t.position < history.size() && runs.empty();
+        break;
+    }
+    if (!fits) break;
+    t.earlierRuns = earlierWriteOf(t.kind, t.position);
+    tail_ = std::move(t);
+    tailAt_ = at;
+    at += kRecordHeaderSize + payload;
+  }
+  knownSize_ = at;
+  lastAppendAt_ = tail_ ? tailAt_ : at;
+  // What follows the last whole record is one cut short by a crash while it was appended: its
+  // change never reached the sheet, which is written only after its record.
+  if (at < end && ::ftruncate(fd_, static_cast<off_t>(at)) != 0) fail(reasonFor("mend", path_, errno));
+}
+
+bool HistoryJournal::catchUp(History& history) {
+  if (!writable()) return false;
+  if (std::exchange(rereadAll_, false) || !sameFileAtPath()) {
+    // Another program wrote the journal anew (or set it aside): read the one now at the path.
+    const std::string folder = folder_;
+    const std::string canonical = canonical_;
+    const sheet::FileIdentity identity = identity_;
+    open(folder, canonical, identity, history);
+    return true;
+  }
+  const std::uint64_t length = fileLength(fd_);
+  if (length == knownSize_) return false;
+  if (length < knownSize_) {
+    open(folder_, std::string(canonical_), identity_, history);
+    return true;
+  }
+  readRecords(history);
+  return true;
+}
+
+void HistoryJournal::takeTail(History& history) {
+  if (!tail_) return;
+  Tail& t = *tail_;
+  switch (t.kind) {
+    case Kind::Edit:
+    case Kind::Outside:
+      if (t.earlierRuns && t.position + 1 == history.size()) {
+        history.replaceLastStored(t.name, t.runsAt, t.runsSize, t.changedBytes);
         break;
       }
-      journalHash = readLe64(p + kHashOffset);
-      anyRecord = true;
-      at += kRecordHeaderSize + payload;
-      good = at;
-    }
+      history.setPosition(t.position);
+      history.pushStored(t.kind == Kind::Edit ? StepKind::Edit : StepKind::Outside, t.name,
+                         t.runsAt, t.runsSize, t.changedBytes);
+      break;
+    case Kind::Move:
+      history.setPosition(t.position);
+      break;
+    case Kind::Name:
+      history.rename(t.position, t.name);
+      break;
+    case Kind::Drop:
+      history.takeBackLast();
+      break;
   }
+  lastHash_ = t.hashAfter;
+  hasRecords_ = true;
+  taken_ = std::move(t);
+  tail_.reset();
+}
 
-  Opened result = Opened::Fresh;
-  if (anyRecord && journalHash == sheetHash) {
-    result = Opened::Loaded;
-    if (good < bytes.size() && ::ftruncate(fd_, static_cast<off_t>(good)) != 0) {
+void HistoryJournal::dropTail() {
+  if (!tail_) return;
+  if (writable()) {
+    if (::ftruncate(fd_, static_cast<off_t>(tailAt_)) != 0 || !flushData(fd_)) {
       fail(reasonFor("mend", path_, errno));
-      return result;
+    } else {
+      knownSize_ = tailAt_;
     }
-    knownSize_ = good;
-    return result;
   }
+  if (tail_ && tail_->hashBefore) lastHash_ = *tail_->hashBefore;
+  hasRecords_ = hasRecords_ || tailAt_ > kFileHeaderSize + canonical_.size();
+  tail_.reset();
+  taken_.reset();
+}
 
-  // A header alone holds no history: it is written anew, not set aside, so that opening a sheet
-  // and closing it again leaves nothing behind.
-  const bool nothingToKeep = headerOk && !anyRecord && good == bytes.size();
-  if (!bytes.empty() && !nothingToKeep) {
-    // Another program changed the sheet, or this is not a journal of ours: keep it aside, never
-    // delete what may be someone's only way back.
-    history.clear();
-    std::string aside = path_ + "." + timestamp() + ".set-aside";
-    for (int n = 2; fs::exists(aside, ec); ++n)
-      aside = path_ + "." + timestamp() + "-" + std::to_string(n) + ".set-aside";
-    if (::rename(path_.c_str(), aside.c_str()) != 0) {
-      fail(reasonFor("set aside", path_, errno));
-      return Opened::Restarted;
-    }
-    setAside_ = aside;
-    ::close(fd_);
-    fd_ = openJournal(path_);
+bool HistoryJournal::restoreBeforeTail(std::vector<std::uint8_t>& sheet, const History& history) {
+  if (!tail_ || !tail_->hashBefore) return false;
+  const Tail& t = *tail_;
+  if (t.kind == Kind::Edit || t.kind == Kind::Drop) {
+    // The step's runs hold the bytes from before the gesture; the gesture's earlier write, when
+    // there was one, what the sheet held just before this one.
+    if (t.kind == Kind::Edit) putRuns(sheet, readRuns(t.runsAt, t.runsSize), true);
+    if (t.earlierRuns) putRuns(sheet, readRuns(t.earlierRuns->first, t.earlierRuns->second), false);
+  } else if (t.kind == Kind::Move) {
+    // An undo takes the step's bytes from after to before, a redo the other way: a torn one is
+    // put back where it started.
+    const std::size_t from = history.position();
+    if (from != t.position + 1 && t.position != from + 1) return false;
+    const std::size_t step = std::min(from, t.position);
+    if (step >= history.size() || history.kind(step) != StepKind::Edit) return false;
+    const bool undo = t.position < from;
+    if (history.stored(step))
+      putRuns(sheet, readRuns(history.storedAt(step), history.runsSize(step)), !undo);
+    else
+      putRuns(sheet, history.encodedRuns(step), !undo);
+  } else {
+    return false;
+  }
+  return contentHash(sheet.data(), sheet.size()) == *t.hashBefore;
+}
+
+void HistoryJournal::setAside() {
+  std::error_code ec;
+  std::string aside = path_ + "." + timestamp() + ".set-aside";
+  for (int n = 2; fs::exists(aside, ec); ++n)
+    aside = path_ + "." + timestamp() + "-" + std::to_string(n) + ".set-aside";
+  if (::rename(path_.c_str(), aside.c_str()) != 0) {
+    fail(reasonFor("set aside", path_, errno));
+    return;
+  }
+  setAside_ = aside;
+  close();
+  fd_ = openJournal(path_);
   rememberJournal();
-    if (fd_ < 0) {
-      fail(reasonFor("open", path_, errno));
-      return Opened::Restarted;
-    }
-    result = anyRecord || !headerOk ? Opened::Restarted : Opened::Fresh;
+  if (fd_ < 0) {
+    fail(reasonFor("open", path_, errno));
+    return;
   }
+  if (startEmpty()) flushFolder(folder_);
+}
+
+void HistoryJournal::rewrite(History& history, std::uint64_t hash) {
+  if (!writable()) return;
+  const std::string temporary = path_ + ".new";
+  const int fd = ::open(temporary.c_str(),
+                        O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd < 0) {
+    fail(reasonFor("open", temporary, errno));
+    return;
+  }
+  std::vector<std::uint64_t> runsAt(history.size());
+  bool ok = true;
+  std::uint64_t at = 0;
   const std::vector<std::uint8_t> head = header();
-  if (!writeAllAt(fd_, head.data(), head.size(), 0) ||
-      ::ftruncate(fd_, static_cast<off_t>(head.size())) != 0) {
-    fail(reasonFor("write", path_, errno));
-    return result;
-  }
-  knownSize_ = head.size();
-  return result;
-}
-
-void HistoryJournal::appendStep(History& history, std::size_t step, std::uint64_t hashAfter) {
-  lastHash_ = hashAfter;
-  if (fd_ < 0) return;
-  append(stepRecord(history, step, hashAfter), history);
-}
-
-void HistoryJournal::appendMove(History& history, std::uint64_t hashAfter) {
-  lastHash_ = hashAfter;
-  if (fd_ < 0) return;
-  append(makeRecord(kKindMove, history.position(), hashAfter, {}, {}), history);
-}
-
-bool HistoryJournal::append(const std::vector<std::uint8_t>& record, History& history) {
-  {
-    JournalLock lock(fd_);
-    // One look at the path tells both: the file there is still ours, and no one has appended
-    // to it since our last record.
-    struct stat named {};
-    const bool same = ::stat(path_.c_str(), &named) == 0 &&
-                      static_cast<std::uint64_t>(named.st_ino) == journalInode_ &&
-                      static_cast<std::uint64_t>(named.st_dev) == journalDevice_ &&
-                      static_cast<std::uint64_t>(named.st_size) == knownSize_;
-    // Another editor wrote to this sheet's journal since our last record: its records describe
-    // a history this one does not have. Ours is written anew in its place, whole, rather than
-    // mixed into it.
-    if (same) {
-      if (!writeAllAt(fd_, record.data(), record.size(), knownSize_)) {
-        const int code = errno;
-        // A record cut short would end the journal; take it back so the next one can follow.
-        if (::ftruncate(fd_, static_cast<off_t>(knownSize_)) != 0) {
-        }
-        fail(reasonFor("write", path_, code));
-        return false;
-      }
-      knownSize_ += record.size();
-      if (knownSize_ <= cap_) return true;
+  ok = writeAllAt(fd, head.data(), head.size(), at);
+  at += head.size();
+  for (std::size_t i = 0; ok && i < history.size(); ++i) {
+    std::vector<std::uint8_t> stored;
+    std::span<const std::uint8_t> runs = history.encodedRuns(i);
+    if (history.stored(i)) {
+      stored.resize(history.runsSize(i));
+      ok = readAllAt(fd_, stored.data(), stored.size(), history.storedAt(i));
+      runs = stored;
     }
+    const std::vector<std::uint8_t> record =
+        makeRecord(history.kind(i) == StepKind::Edit ? Kind::Edit : Kind::Outside, i, hash, hash,
+                   history.name(i), runs);
+    runsAt[i] = at + kRecordHeaderSize + kNameOffset + history.name(i).size();
+    ok = writeAllAt(fd, record.data(), record.size(), at);
+    at += record.size();
   }
+  const std::vector<std::uint8_t> move =
+      makeRecord(Kind::Move, history.position(), hash, hash, {}, {});
+  const std::uint64_t moveAt = at;
+  ok = ok && writeAllAt(fd, move.data(), move.size(), at);
+  at += move.size();
+  if (!ok || !flushData(fd) || ::close(fd) != 0 ||
+      ::rename(temporary.c_str(), path_.c_str()) != 0) {
+    const int code = errno;
+    ::unlink(temporary.c_str());
+    fail(reasonFor("write", path_, code));
+    return;
+  }
+  flushFolder(folder_);
+  close();
+  fd_ = openJournal(path_);
+  rememberJournal();
+  if (fd_ < 0) {
+    fail(reasonFor("open", path_, errno));
+    return;
+  }
+  for (std::size_t i = 0; i < history.size(); ++i) history.store(i, runsAt[i]);
+  knownSize_ = at;
+  lastAppendAt_ = moveAt;
+  firstVersion_ = false;
+  hasRecords_ = true;
+  lastHash_ = hash;
+  tail_.reset();
+  taken_.reset();
+  Tail last;
+  last.kind = Kind::Move;
+  last.position = history.position();
+  last.hashAfter = hash;
+  last.hashBefore = hash;
+  taken_ = last;
+}
+
+bool HistoryJournal::append(const std::vector<std::uint8_t>& record) {
+  if (!writable()) return false;
+  if (firstVersion_) {
+    fail("cannot append to " + path_ + ": it is of an earlier version");
+    return false;
+  }
+  if (!writeAllAt(fd_, record.data(), record.size(), knownSize_) || !flushData(fd_)) {
+    const int code = errno;
+    // A record cut short would end the journal; take it back so the next one can follow.
+    if (::ftruncate(fd_, static_cast<off_t>(knownSize_)) != 0) {
+    }
+    fail(reasonFor("write", path_, code));
+    return false;
+  }
+  lastAppendAt_ = knownSize_;
+  knownSize_ += record.size();
+  return true;
+}
+
+std::optional<std::uint64_t> HistoryJournal::appendStep(StepKind kind, std::size_t index,
+                                                        std::uint64_t hashBefore,
+                                                        std::uint64_t hashAfter,
+                                                        std::string_view name,
+                                                        std::span<const std::uint8_t> runs) {
+  const Kind recordKind = kind == StepKind::Edit ? Kind::Edit : Kind::Outside;
+  if (!append(makeRecord(recordKind, index, hashBefore, hashAfter, name, runs))) return {};
+  Tail t;
+  t.kind = recordKind;
+  t.position = index;
+  t.hashAfter = hashAfter;
+  t.hashBefore = hashBefore;
+  t.name.assign(name);
+  t.runsAt = lastAppendAt_ + kRecordHeaderSize + kNameOffset + name.size();
+  t.runsSize = static_cast<std::uint32_t>(runs.size());
+  History::validateRuns(runs, sheet::kSheetSize, &t.changedBytes);
+  t.earlierRuns = earlierWriteOf(t.kind, index);
+  tail_ = std::move(t);
+  tailAt_ = lastAppendAt_;
+  return tail_->runsAt;
+}
+
+bool HistoryJournal::appendMove(std::size_t position, std::uint64_t hashBefore,
+                                std::uint64_t hashAfter) {
+  if (!append(makeRecord(Kind::Move, position, hashBefore, hashAfter, {}, {}))) return false;
+  Tail t;
+  t.kind = Kind::Move;
+  t.position = position;
+  t.hashAfter = hashAfter;
+  t.hashBefore = hashBefore;
+  tail_ = std::move(t);
+  tailAt_ = lastAppendAt_;
+  return true;
+}
+
+bool HistoryJournal::appendName(std::size_t step, std::string_view name, std::uint64_t hash) {
+  if (!append(makeRecord(Kind::Name, step, hash, hash, name, {}))) return false;
+  Tail t;
+  t.kind = Kind::Name;
+  t.position = step;
+  t.hashAfter = hash;
+  t.hashBefore = hash;
+  t.name.assign(name);
+  tail_ = std::move(t);
+  tailAt_ = lastAppendAt_;
+  return true;
+}
+
+bool HistoryJournal::appendDrop(std::size_t index, std::uint64_t hashBefore,
+                                std::uint64_t hashAfter) {
+  if (!append(makeRecord(Kind::Drop, index, hashBefore, hashAfter, {}, {}))) return false;
+  Tail t;
+  t.kind = Kind::Drop;
+  t.position = index;
+  t.hashAfter = hashAfter;
+  t.hashBefore = hashBefore;
+  t.earlierRuns = earlierWriteOf(Kind::Drop, index);
+  tail_ = std::move(t);
+  tailAt_ = lastAppendAt_;
+  return true;
+}
+
+void HistoryJournal::takeBack() { dropTail(); }
+
+std::optional<std::pair<std::uint64_t, std::uint32_t>> HistoryJournal::earlierWriteOf(
+    RecordKind kind, std::size_t index) const {
+  if ((kind == Kind::Edit || kind == Kind::Drop) && taken_ && taken_->kind == Kind::Edit &&
+      taken_->position == index)
+    return std::make_pair(taken_->runsAt, taken_->runsSize);
+  return std::nullopt;
+}
+
+void HistoryJournal::keepUnderCap(History& history) {
+  if (!writable() || knownSize_ <= cap_) return;
   // What counts is the size the rewrite leaves, the steps and a single move, not the moves
   // appended since the last rewrite. Past the cap, steps go until that fills three quarters of
   // it, so that a rewrite does not follow every step: first the oldest before the position, then
@@ -402,50 +701,22 @@ bool HistoryJournal::append(const std::vector<std::uint8_t>& record, History& hi
   // those would start from a state the sheet is not in.
   std::uint64_t size = header().size() + kRecordHeaderSize + kNameOffset;
   for (std::size_t i = 0; i < history.size(); ++i) size += recordSize(history, i);
-  if (knownSize_ > cap_ || size > cap_) {
+  if (size > cap_) {
     const std::uint64_t target = cap_ - cap_ / 4;
     std::size_t oldest = 0;
     while (oldest < history.position() && size > target) size -= recordSize(history, oldest++);
     std::size_t end = history.size();
     while (end > history.position() && size > target) size -= recordSize(history, --end);
-    if (end < history.size()) dropFrom(history, end);
+    if (end < history.size()) history.dropFrom(end);
     history.dropOldest(oldest);
   }
-  return rewrite(history, lastHash_);
+  rewrite(history, lastHash_);
 }
 
-bool HistoryJournal::rewrite(History& history, std::uint64_t hashAfter) {
-  const std::string temporary = path_ + ".new";
-  const int fd = ::open(temporary.c_str(),
-                        O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
-  if (fd < 0) {
-    fail(reasonFor("open", temporary, errno));
-    return false;
-  }
-  std::vector<std::uint8_t> bytes = header();
-  for (std::size_t i = 0; i < history.size(); ++i) {
-    const std::vector<std::uint8_t> record = stepRecord(history, i, hashAfter);
-    bytes.insert(bytes.end(), record.begin(), record.end());
-  }
-  const std::vector<std::uint8_t> move =
-      makeRecord(kKindMove, history.position(), hashAfter, {}, {});
-  bytes.insert(bytes.end(), move.begin(), move.end());
-  if (!writeAllAt(fd, bytes.data(), bytes.size(), 0) || ::fdatasync(fd) != 0 || ::close(fd) != 0 ||
-      ::rename(temporary.c_str(), path_.c_str()) != 0) {
-    const int code = errno;
-    ::unlink(temporary.c_str());
-    fail(reasonFor("write", path_, code));
-    return false;
-  }
-  ::close(fd_);
-  fd_ = openJournal(path_);
-  rememberJournal();
-  if (fd_ < 0) {
-    fail(reasonFor("open", path_, errno));
-    return false;
-  }
-  knownSize_ = bytes.size();
-  return true;
+std::vector<std::uint8_t> HistoryJournal::readRuns(std::uint64_t at, std::uint32_t size) const {
+  std::vector<std::uint8_t> runs(size);
+  if (fd_ < 0 || !readAllAt(fd_, runs.data(), size, at)) runs.clear();
+  return runs;
 }
 
 }  // namespace document

@@ -2,7 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <utility>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/History.h"
@@ -10,14 +14,15 @@
 
 namespace document {
 
-// The history of one sheet kept on disk, so that closing the program (or a crash) does not make
-// the last changes permanent. One journal file per sheet, named by a hash of the sheet's
-// canonical path, in the user's state folder.
+// The history of one sheet kept on disk, written ahead of the sheet: a change's record reaches
+// the disk before the change reaches the sheet, so that a crash at any instant leaves a state
+// the next open can name, and repair when the sheet was caught half written. One journal file
+// per sheet, named by a hash of the sheet's canonical path, in the user's state folder.
 //
 // Layout, all integers little-endian:
 //
 //   file header
-//        0   8  magic "PALHIST1"
+//        0   8  magic "PALHIST2" ("PALHIST1": the first version, read and written anew)
 //        8   4  size of the canonical path that follows the header
 //       12   4  zero
 //       16   8  the sheet's device
@@ -29,18 +34,30 @@ namespace document {
 //        4   4  payload size
 //        8   8  checksum: XXH3 of the payload seeded with bytes 0..7 read as a 64-bit integer
 //       16      payload
-//                  0  1  kind: 1 an edit, 2 a change made outside the editor, 3 a move
+//                  0  1  kind: 1 an edit, 2 a change made outside the editor, 3 a move, 4 a name,
+//                        5 a drop
 //                  1  3  zero
 //                  4  4  edit or outside change: the index the step takes (steps from there on
-//                        are dropped); move: the new position
+//                        are dropped); move: the new position; name: the step it names; drop:
+//                        the gesture's step, which goes, bringing back the steps it dropped
 //                  8  8  content hash of the whole sheet after the record
-//                 16  4  name size
-//                 20  n  name, UTF-8
-//               20+n     the step's runs as History encodes them (none for a move)
+//                 16  8  content hash of the whole sheet before the record (not in the first
+//                        version, whose payload goes on here with the name size)
+//                 24  4  name size
+//                 28  n  name, UTF-8
+//               28+n     the step's runs as History encodes them (none for a move or a name)
 //
-// Records are appended one at a time, each after the sheet's commit has succeeded; a record cut
-// short or failing its checksum (a crash while appending) ends the journal there and is dropped.
-// The journal is matched to the sheet by the content hash of its last record.
+// A gesture (a drag of a slider) writes the sheet many times as one step: each of its writes is
+// preceded by an edit record of the same index holding the step's runs so far, which replaces
+// the one before it; a gesture that brings the bytes back to where they started ends with a drop
+// of its step. A record cut short or failing its checksum (a crash while appending) ends
+// the journal there and is cut off.
+//
+// Reading holds the last record back (`tail`): only the sheet tells whether its change reached
+// the file. The caller compares the sheet's hash with the record's hashes and takes the record,
+// drops it (its change never reached the sheet), or puts the sheet back as it was before it.
+//
+// A journal file larger than the cap is written anew without its oldest steps.
 //
 // Nothing here throws: the sheet is the user's data and the history only a help, so a journal
 // that cannot be written leaves editing going on, and `problem()` says why once.
@@ -48,14 +65,22 @@ class HistoryJournal {
  public:
   static constexpr std::uint64_t kDefaultCap = 64ull << 20;
 
-  enum class Opened {
-    // No journal, or an empty one: the history starts here.
-    Fresh,
-    // The journal matched the sheet: its steps are in the history.
-    Loaded,
-    // The sheet is not what the journal's last record left: the journal was set aside under a
-    // new name and the history starts here.
-    Restarted,
+  enum class RecordKind : std::uint8_t { Edit = 1, Outside = 2, Move = 3, Name = 4, Drop = 5 };
+
+  // The last record read, not yet in the history.
+  struct Tail {
+    RecordKind kind = RecordKind::Edit;
+    std::size_t position = 0;
+    std::uint64_t hashAfter = 0;
+    // Unknown in a journal of the first version.
+    std::optional<std::uint64_t> hashBefore;
+    std::string name;
+    std::uint64_t runsAt = 0;
+    std::uint32_t runsSize = 0;
+    std::uint32_t changedBytes = 0;
+    // The record before it, when that was an earlier write of the same gesture's step: the step's
+    // runs as that write left them.
+    std::optional<std::pair<std::uint64_t, std::uint32_t>> earlierRuns;
   };
 
   HistoryJournal() = default;
@@ -66,19 +91,70 @@ class HistoryJournal {
   // $XDG_STATE_HOME/palette-editor/history, or ~/.local/state/palette-editor/history when the
   // variable is unset or not absolute.
   static std::string defaultFolder();
-  // The journal of the sheet at `canonicalPath` inside `folder`.
+  // The journal of the sheet at `canonicalPath` inside `folder`, and the sheet's lock file.
   static std::string journalPath(const std::string& folder, const std::string& canonicalPath);
+  static std::string lockPath(const std::string& folder, const std::string& canonicalPath);
 
-  // Opens or creates the sheet's journal and fills `history` from it when it matches
-  // `sheetHash`. `history` is cleared first.
-  Opened open(const std::string& folder, const std::string& canonicalPath,
-              sheet::FileIdentity identity, std::uint64_t sheetHash, History& history);
+  // Opens or creates the sheet's journal (the folder too) and reads it into `history`, which is
+  // cleared first; the last record is held in `tail()`. The caller holds the sheet's lock.
+  void open(const std::string& folder, const std::string& canonicalPath,
+            sheet::FileIdentity identity, History& history);
   void close();
+  // Whether records are being appended: false when the journal could not be opened or a write
+  // failed (`problem()` says why). The steps already in it can still be read.
+  bool writable() const;
 
-  // Appends the record of history step `step` (an edit or an outside change).
-  void appendStep(History& history, std::size_t step, std::uint64_t hashAfter);
-  // Appends a move of the position (an undo or redo).
-  void appendMove(History& history, std::uint64_t hashAfter);
+  // Reads what another program appended since the last read into `history`, holding the last
+  // record back as `open` does; when another program wrote the journal anew, reads all of it
+  // into a cleared history. True when anything was read. The caller holds the sheet's lock.
+  bool catchUp(History& history);
+
+  const std::optional<Tail>& tail() const { return tail_; }
+  // Takes the tail into the history.
+  void takeTail(History& history);
+  // Cuts the tail off the journal: its change is not in the sheet.
+  void dropTail();
+  // Puts `sheet` (a sheet torn by the tail's change) back as it was before the tail, when the
+  // journal can: true when the result hashes to the tail's hash before.
+  bool restoreBeforeTail(std::vector<std::uint8_t>& sheet, const History& history);
+
+  // Whether the journal holds any record, and the hash of the sheet after the last one taken.
+  bool hasRecords() const { return hasRecords_; }
+  std::uint64_t lastHash() const { return lastHash_; }
+  bool firstVersion() const { return firstVersion_; }
+
+  // Moves the journal aside under a new name and starts an empty one: the sheet is not what it
+  // left. `setAsidePath()` names where it went.
+  void setAside();
+  // Writes the history anew in the current version, every step's runs copied.
+  void rewrite(History& history, std::uint64_t hash);
+
+  // Appends a record and makes it reach the disk (fdatasync) before returning; the record is
+  // then the tail, taken into the history once the sheet holds its change (`takeTail`) or taken
+  // back when the sheet's write failed and was undone (`takeBack`). An edit's or an
+  // outside change's record returns where its runs are; nothing when the journal is not being
+  // written. The caller holds the sheet's lock and has caught up first.
+  std::optional<std::uint64_t> appendStep(StepKind kind, std::size_t index,
+                                          std::uint64_t hashBefore, std::uint64_t hashAfter,
+                                          std::string_view name,
+                                          std::span<const std::uint8_t> runs);
+  bool appendMove(std::size_t position, std::uint64_t hashBefore, std::uint64_t hashAfter);
+  bool appendName(std::size_t step, std::string_view name, std::uint64_t hash);
+  // A gesture's write that brought its bytes back: its step `index` goes.
+  bool appendDrop(std::size_t index, std::uint64_t hashBefore, std::uint64_t hashAfter);
+  // Takes the last appended record back out of the journal: the sheet write it preceded failed
+  // and was undone.
+  void takeBack();
+  // The journal is read whole anew at the next catch-up: what this program last wrote is in
+  // doubt.
+  void rereadAll() { rereadAll_ = true; }
+  // Past the cap, writes the journal anew without the oldest steps (and the newest undone ones)
+  // until it fills three quarters of it; `history` loses them too.
+  void keepUnderCap(History& history);
+  bool overCap() const { return writable() && knownSize_ > cap_; }
+
+  // The runs of a stored step; empty when they cannot be read.
+  std::vector<std::uint8_t> readRuns(std::uint64_t at, std::uint32_t size) const;
 
   void setCap(std::uint64_t bytes) { cap_ = bytes; }
   // Empty while the journal is being written; otherwise why it is not.
@@ -89,21 +165,40 @@ class HistoryJournal {
 
  private:
   void fail(const std::string& why);
-  bool append(const std::vector<std::uint8_t>& record, History& history);
-  // Writes the whole history to a new file and renames it over the journal.
-  bool rewrite(History& history, std::uint64_t hashAfter);
   std::vector<std::uint8_t> header() const;
+  // Reads records from `knownSize_` to the end of the file.
+  void readRecords(History& history);
+  bool append(const std::vector<std::uint8_t>& record);
+  bool sameFileAtPath() const;
   void rememberJournal();
+  bool startEmpty();
+  // The runs of the record before, when it was an earlier write of the gesture whose step is
+  // `index`.
+  std::optional<std::pair<std::uint64_t, std::uint32_t>> earlierWriteOf(RecordKind kind,
+                                                                        std::size_t index) const;
 
   int fd_ = -1;
+  std::string folder_;
   std::string path_;
   std::string canonical_;
   sheet::FileIdentity identity_{};
+  // The length of the journal as far as it has been read or written.
   std::uint64_t knownSize_ = 0;
+  // Where the last record appended by this journal begins.
+  std::uint64_t lastAppendAt_ = 0;
   // The journal file the descriptor has open.
   std::uint64_t journalDevice_ = 0;
   std::uint64_t journalInode_ = 0;
+  std::optional<Tail> tail_;
+  // Where the tail's record begins.
+  std::uint64_t tailAt_ = 0;
+  // The last record taken into the history, for a gesture's next write.
+  std::optional<Tail> taken_;
   std::uint64_t lastHash_ = 0;
+  bool hasRecords_ = false;
+  bool firstVersion_ = false;
+  bool broken_ = false;
+  bool rereadAll_ = false;
   std::uint64_t cap_ = kDefaultCap;
   std::string problem_;
   std::string setAside_;

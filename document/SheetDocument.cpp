@@ -15,6 +15,7 @@ namespace document {
 namespace {
 
 constexpr const char* kOutsideChange = "Changed outside the editor";
+constexpr const char* kRestartedRow = "History restarted: the sheet changed outside the editor";
 
 std::string fileNameOf(const std::string& path) {
   return std::filesystem::path(path).filename().string();
@@ -28,9 +29,26 @@ std::string canonicalPath(const std::string& path) {
   return ec ? path : absolute.lexically_normal().string();
 }
 
-std::uint64_t hashOf(const sheet::SheetBuffer& buffer) {
-  return contentHash(buffer.data(), static_cast<std::size_t>(std::max(buffer.bytesRead, 0)));
+// The bytes a cycle may write as they are before it, so that a failed write can be undone.
+using Previous = std::vector<std::pair<ByteRange, std::vector<std::uint8_t>>>;
+
+Previous bytesOf(const sheet::SheetBuffer& buffer, const ByteRanges& ranges) {
+  const std::size_t limit = static_cast<std::size_t>(std::max(buffer.bytesRead, 0));
+  Previous previous;
+  for (const ByteRange& r : ranges) {
+    const std::size_t end = std::min(r.end, limit);
+    if (r.begin >= end) continue;
+    previous.push_back({{r.begin, end},
+                        std::vector<std::uint8_t>(buffer.data() + r.begin, buffer.data() + end)});
+  }
+  return previous;
 }
+
+// Closes an edit on every way out of a cycle that did not commit it.
+struct EditGuard {
+  sheet::SheetFile& file;
+  ~EditGuard() { file.abandonEdit(); }
+};
 
 }  // namespace
 
@@ -56,23 +74,70 @@ SheetDocument::SheetDocument(sheet::SheetBuffer& buffer, Options options)
 
 SheetDocument::~SheetDocument() = default;
 
+std::uint64_t SheetDocument::bufferHash() const {
+  return contentHash(buffer_.data(), static_cast<std::size_t>(std::max(buffer_.bytesRead, 0)));
+}
+
 void SheetDocument::open(const std::string& path) {
+  // A file that is not a sheet is refused before anything is made for it.
   file_.readWhole(path);
-  const std::uint64_t hash = hashOf(buffer_);
   gesture_ = false;
   wrote_ = false;
+  stepOpen_ = false;
   captured_.clear();
-  path_ = path;
-  knownHash_ = hash;
-  hashPending_ = false;
+  path_.clear();
+  history_.clear();
   ++revision_;
   const std::string canonical = canonicalPath(path);
   const sheet::FileIdentity identity = sheet::identityOf(path).value_or(sheet::FileIdentity{});
-  const HistoryJournal::Opened opened =
-      journal_.open(options_.journalFolder, canonical, identity, hash, history_);
-  firstRow_ = opened == HistoryJournal::Opened::Restarted
-                  ? "History restarted: the sheet changed outside the editor"
-                  : "Opened " + fileNameOf(path);
+  std::error_code ec;
+  std::filesystem::create_directories(options_.journalFolder, ec);
+  lock_.attach(HistoryJournal::lockPath(options_.journalFolder, canonical));
+
+  SheetLock::Hold hold(lock_, path, options_.lockWait);
+  // Read again under the lock: what is loaded is the sheet and its journal as one state.
+  file_.readWhole(path);
+  std::uint64_t hash = bufferHash();
+  journal_.open(options_.journalFolder, canonical, identity, history_);
+  firstRow_ = "Opened " + fileNameOf(path);
+  bool restarted = !journal_.setAsidePath().empty();
+  bool mismatch = false;
+  if (const std::optional<HistoryJournal::Tail>& tail = journal_.tail()) {
+    if (tail->hashAfter == hash) {
+      journal_.takeTail(history_);
+    } else if (tail->hashBefore && *tail->hashBefore == hash) {
+      journal_.dropTail();
+    } else {
+      std::vector<std::uint8_t> sheet(buffer_.data(), buffer_.data() + buffer_.bytesRead);
+      if (journal_.restoreBeforeTail(sheet, history_)) {
+        file_.beginEdit(path);
+        EditGuard guard{file_};
+        std::memcpy(buffer_.data(), sheet.data(), sheet.size());
+        file_.commitEdit(sheet::SheetFile::Flush::Yes);
+        hash = bufferHash();
+        firstRow_ = "Recovered from an interrupted change: " +
+                    (tail->name.empty() ? std::string("an undo or redo") : tail->name);
+        journal_.dropTail();
+      } else {
+        journal_.takeTail(history_);
+        mismatch = true;
+      }
+    }
+  }
+  if (journal_.hasRecords() && journal_.lastHash() != hash) mismatch = true;
+  if (mismatch) {
+    // Another program changed the sheet: the journal no longer describes it. It is kept aside,
+    // never deleted, as it may be someone's only way back.
+    history_.clear();
+    journal_.setAside();
+    restarted = true;
+  } else if (journal_.firstVersion()) {
+    journal_.rewrite(history_, hash);
+  }
+  if (restarted) firstRow_ = kRestartedRow;
+  path_ = path;
+  knownHash_ = hash;
+  ++revision_;
 }
 
 void SheetDocument::beginGesture() {
@@ -82,6 +147,7 @@ void SheetDocument::beginGesture() {
   gestureNamed_ = false;
   gestureName_.clear();
   captured_.clear();
+  stepOpen_ = false;
 }
 
 void SheetDocument::nameGesture(std::string name) {
@@ -89,12 +155,51 @@ void SheetDocument::nameGesture(std::string name) {
   gestureNamed_ = true;
 }
 
+void SheetDocument::closeStep() {
+  stepOpen_ = false;
+  captured_.clear();
+}
+
 void SheetDocument::endGesture() {
   if (!gesture_) return;
   gesture_ = false;
+  if (stepOpen_ && gestureNamed_) nameStep();
+  closeStep();
+  keepJournalUnderCap();
   const bool wrote = std::exchange(wrote_, false);
-  finishStep();
   if (wrote && options_.flushSteps) sheet::SheetFile::flush(path_);
+}
+
+void SheetDocument::keepJournalUnderCap() {
+  if (!journal_.overCap()) return;
+  // Written anew from this history, which must first hold every step another program added.
+  try {
+    SheetLock::Hold hold(lock_, path_, options_.lockWait);
+    file_.readWhole(path_);
+    reconcile(bufferHash(), false, Outside::Keep);
+    journal_.keepUnderCap(history_);
+  } catch (const std::exception&) {
+    // The next step tries again.
+  }
+}
+
+void SheetDocument::nameStep() {
+  const std::string name = gestureName_ + options_.nameSuffix;
+  if (name == recordedName_) return;
+  recordedName_ = name;
+  ++revision_;
+  // The name is the last thing a gesture records; when the journal cannot take it now, the step
+  // keeps the name of its last write there.
+  try {
+    SheetLock::Hold hold(lock_, path_, options_.lockWait);
+    file_.readWhole(path_);
+    if (!reconcile(bufferHash(), false, Outside::Keep) && journal_.appendName(stepIndex_, name, knownHash_)) {
+      journal_.takeTail(history_);
+      return;
+    }
+  } catch (const std::exception&) {
+  }
+  if (stepIndex_ < history_.size()) history_.rename(stepIndex_, name);
 }
 
 void SheetDocument::apply(std::string_view name, const ByteRanges& writes, const Change& change) {
@@ -102,32 +207,119 @@ void SheetDocument::apply(std::string_view name, const ByteRanges& writes, const
   const bool ownStep = !gesture_;
   beginGesture();
   try {
-    file_.beginEdit(path_);
-    capture(writes, true);
-    try {
-      change(buffer_);
-    } catch (...) {
-      file_.abandonEdit();
-      throw;
-    }
-    capture(writes, false);
-    // Counted as written before the commit: a commit that fails midway may still have changed
-    // the file, and the end of the gesture must flush and record what it did.
-    wrote_ = true;
-    file_.commitEdit();
-    // Hashed once the gesture ends: a drag writes many times and the step needs the last only.
-    // The buffer is the document's own, so it still holds these bytes then.
-    hashPending_ = true;
-    if (!gestureNamed_) gestureName_ = name;
+    cycle(name, writes, change);
   } catch (...) {
     if (ownStep) {
       gesture_ = false;
+      closeStep();
       wrote_ = false;
-      finishStep();
     }
     throw;
   }
   if (ownStep) endGesture();
+}
+
+void SheetDocument::cycle(std::string_view name, const ByteRanges& writes, const Change& change) {
+  SheetLock::Hold hold(lock_, path_, options_.lockWait);
+  file_.beginEdit(path_);
+  EditGuard guard{file_};
+  // Another program's steps came between two writes of this gesture: what follows is a step of
+  // its own, after theirs.
+  if (reconcile(bufferHash(), true, Outside::Keep) && stepOpen_) closeStep();
+  const std::uint64_t before = knownHash_;
+  const Previous previous = bytesOf(buffer_, writes);
+  capture(writes, true);
+  change(buffer_);
+  capture(writes, false);
+  const std::vector<std::uint8_t> runs = capturedRuns();
+  if (runs.empty() && !stepOpen_) return;
+
+  const std::uint64_t after = bufferHash();
+  const std::string stepName =
+      (gestureNamed_ ? gestureName_ : std::string(name)) + options_.nameSuffix;
+  const std::size_t index = stepOpen_ ? stepIndex_ : history_.position();
+  // The record first, flushed; the sheet after it.
+  const bool journalled =
+      runs.empty() ? journal_.appendDrop(index, before, after)
+                   : journal_.appendStep(StepKind::Edit, index, before, after, stepName, runs)
+                         .has_value();
+  // Counted as written before the commit: a commit that fails and cannot be undone may still
+  // have changed the file, and the end of the gesture must flush what it did.
+  wrote_ = true;
+  commitOrRollBack(previous, sheet::SheetFile::Flush::No);
+
+  if (journalled) {
+    journal_.takeTail(history_);
+  } else if (runs.empty()) {
+    history_.takeBackLast();
+  } else if (stepOpen_) {
+    history_.replaceLast(stepName, runs);
+  } else {
+    history_.setPosition(index);
+    history_.push(StepKind::Edit, stepName, runs);
+  }
+  const bool listChanged = !stepOpen_ || runs.empty() || stepName != recordedName_;
+  stepOpen_ = !runs.empty();
+  stepIndex_ = index;
+  recordedName_ = stepName;
+  knownHash_ = after;
+  if (listChanged) ++revision_;
+}
+
+void SheetDocument::commitOrRollBack(const Previous& previous, sheet::SheetFile::Flush flush) {
+  try {
+    file_.commitEdit(flush);
+  } catch (...) {
+    // The write failed somewhere in the middle: the bytes it held before go back, and with them
+    // the journal's record. Should that fail too, the record stays and the next reading of the
+    // journal puts the sheet back from it.
+    for (const auto& [range, bytes] : previous)
+      std::memcpy(buffer_.data() + range.begin, bytes.data(), bytes.size());
+    try {
+      file_.commitEdit(sheet::SheetFile::Flush::Yes);
+      journal_.takeBack();
+    } catch (...) {
+      file_.abandonEdit();
+      journal_.rereadAll();
+    }
+    throw;
+  }
+}
+
+bool SheetDocument::reconcile(std::uint64_t hash, bool editing, Outside outside) {
+  bool changed = journal_.catchUp(history_);
+  if (const std::optional<HistoryJournal::Tail>& tail = journal_.tail()) {
+    changed = true;
+    if (tail->hashAfter == hash) {
+      journal_.takeTail(history_);
+    } else if (tail->hashBefore && *tail->hashBefore == hash) {
+      journal_.dropTail();
+    } else {
+      std::vector<std::uint8_t> sheet(buffer_.data(), buffer_.data() + buffer_.bytesRead);
+      if (journal_.restoreBeforeTail(sheet, history_)) {
+        // Another program's change was cut off half written: the sheet goes back to before it.
+        if (!editing) file_.beginEdit(path_);
+        std::memcpy(buffer_.data(), sheet.data(), sheet.size());
+        file_.commitEdit(sheet::SheetFile::Flush::Yes);
+        if (editing) file_.beginEdit(path_);
+        hash = bufferHash();
+        firstRow_ = "Recovered from an interrupted change: " +
+                    (tail->name.empty() ? std::string("an undo or redo") : tail->name);
+        journal_.dropTail();
+      } else {
+        journal_.takeTail(history_);
+      }
+    }
+  }
+  const std::uint64_t expected =
+      journal_.writable() && journal_.hasRecords() ? journal_.lastHash() : knownHash_;
+  if (hash != expected && outside == Outside::Record) {
+    recordOutside(expected, hash);
+    changed = true;
+  }
+  knownHash_ = hash;
+  if (changed) ++revision_;
+  return changed;
 }
 
 void SheetDocument::capture(const ByteRanges& writes, bool before) {
@@ -142,7 +334,7 @@ void SheetDocument::capture(const ByteRanges& writes, bool before) {
         }
     return;
   }
-  // Each byte is captured once per gesture, with its value before the gesture's first change.
+  // Each byte is captured once per step, with its value before the step's first change.
   for (const ByteRange& w : writes) {
     std::size_t at = w.begin;
     const std::size_t end = std::min(w.end, limit);
@@ -167,37 +359,30 @@ void SheetDocument::capture(const ByteRanges& writes, bool before) {
   }
 }
 
-void SheetDocument::settleHash() {
-  if (!hashPending_) return;
-  knownHash_ = hashOf(buffer_);
-  hashPending_ = false;
-}
-
-void SheetDocument::finishStep() {
-  settleHash();
-  std::sort(captured_.begin(), captured_.end(),
-            [](const Captured& a, const Captured& b) { return a.range.begin < b.range.begin; });
+std::vector<std::uint8_t> SheetDocument::capturedRuns() const {
+  std::vector<const Captured*> order;
+  order.reserve(captured_.size());
+  for (const Captured& c : captured_) order.push_back(&c);
+  std::sort(order.begin(), order.end(),
+            [](const Captured* a, const Captured* b) { return a->range.begin < b->range.begin; });
   std::vector<std::uint8_t> runs;
-  for (const Captured& c : captured_) {
-    const std::size_t size = c.before.size();
+  for (const Captured* c : order) {
+    const std::size_t size = c->before.size();
     std::size_t i = 0;
     while (i < size) {
-      if (c.before[i] == c.after[i]) {
+      if (c->before[i] == c->after[i]) {
         ++i;
         continue;
       }
       std::size_t j = i + 1;
-      while (j < size && c.before[j] != c.after[j]) ++j;
-      History::encodeRun(runs, static_cast<std::uint32_t>(c.range.begin + i), c.before.data() + i,
-                         c.after.data() + i, static_cast<std::uint32_t>(j - i));
+      while (j < size && c->before[j] != c->after[j]) ++j;
+      History::encodeRun(runs, static_cast<std::uint32_t>(c->range.begin + i),
+                         c->before.data() + i, c->after.data() + i,
+                         static_cast<std::uint32_t>(j - i));
       i = j;
     }
   }
-  captured_.clear();
-  if (runs.empty()) return;
-  history_.push(StepKind::Edit, gestureName_ + options_.nameSuffix, runs);
-  ++revision_;
-  journal_.appendStep(history_, history_.size() - 1, knownHash_);
+  return runs;
 }
 
 bool SheetDocument::canUndo() const { return history_.undoable() != history_.size(); }
@@ -213,67 +398,97 @@ std::string SheetDocument::redoText() const {
   return s == history_.size() ? "Redo" : "Redo " + std::string(history_.name(s));
 }
 
+std::vector<std::uint8_t> SheetDocument::stepRuns(std::size_t step) const {
+  if (!history_.stored(step)) {
+    const std::span<const std::uint8_t> runs = history_.encodedRuns(step);
+    return {runs.begin(), runs.end()};
+  }
+  return journal_.readRuns(history_.storedAt(step), history_.runsSize(step));
+}
+
 void SheetDocument::moveOne(bool back) {
+  SheetLock::Hold hold(lock_, path_, options_.lockWait);
+  file_.beginEdit(path_);
+  EditGuard guard{file_};
+  reconcile(bufferHash(), true, Outside::Keep);
   const std::size_t step = back ? history_.undoable() : history_.redoable();
   if (step == history_.size()) return;
-  const std::vector<ByteRun> runs = history_.runs(step);
-  settleHash();
-  file_.beginEdit(path_);
+  const std::string verb = back ? "undo " : "redo ";
+  const std::vector<std::uint8_t> encoded = stepRuns(step);
+  if (encoded.size() != history_.runsSize(step))
+    throw std::runtime_error("Cannot " + verb + std::string(history_.name(step)) +
+                             ": its bytes cannot be read from " + journal_.path());
+  const std::vector<ByteRun> runs = History::decodeRuns(encoded);
   std::size_t differing = 0;
   for (const ByteRun& run : runs) {
     const std::span<const std::uint8_t> expected = back ? run.after : run.before;
     for (std::size_t i = 0; i < expected.size(); ++i)
       differing += buffer_[run.offset + i] != expected[i];
   }
-  if (differing != 0) {
-    file_.abandonEdit();
-    throw HistoryConflict(std::string("Cannot ") + (back ? "undo " : "redo ") +
-                          std::string(history_.name(step)) +
+  if (differing != 0)
+    throw HistoryConflict("Cannot " + verb + std::string(history_.name(step)) +
                           ": the sheet was changed outside the editor at " +
                           std::to_string(differing) + " of its bytes");
-  }
+  Previous previous;
   for (const ByteRun& run : runs) {
     const std::span<const std::uint8_t> wanted = back ? run.before : run.after;
+    const std::span<const std::uint8_t> held = back ? run.after : run.before;
+    previous.push_back({{run.offset, run.offset + held.size()}, {held.begin(), held.end()}});
     std::memcpy(buffer_.data() + run.offset, wanted.data(), wanted.size());
   }
+  const std::uint64_t after = bufferHash();
+  const std::size_t position = back ? step : step + 1;
+  const bool journalled = journal_.appendMove(position, knownHash_, after);
   // An undo is a command of its own: it ends flushed, as a gesture does.
-  file_.commitEdit(options_.flushSteps ? sheet::SheetFile::Flush::Yes : sheet::SheetFile::Flush::No);
-  knownHash_ = hashOf(buffer_);
-  history_.setPosition(back ? step : step + 1);
+  commitOrRollBack(previous, options_.flushSteps ? sheet::SheetFile::Flush::Yes
+                                                 : sheet::SheetFile::Flush::No);
+  if (journalled)
+    journal_.takeTail(history_);
+  else
+    history_.setPosition(position);
+  knownHash_ = after;
+  ++revision_;
+}
+
+void SheetDocument::movePosition(std::size_t position) {
+  SheetLock::Hold hold(lock_, path_, options_.lockWait);
+  file_.readWhole(path_);
+  reconcile(bufferHash(), false, Outside::Keep);
+  if (journal_.appendMove(position, knownHash_, knownHash_))
+    journal_.takeTail(history_);
+  else
+    history_.setPosition(position);
   ++revision_;
 }
 
 void SheetDocument::undo() {
   if (gesture_) endGesture();
   if (!canUndo()) return;
+  SheetLock::Hold hold(lock_, path_, options_.lockWait);
   moveOne(true);
-  journal_.appendMove(history_, knownHash_);
+  journal_.keepUnderCap(history_);
 }
 
 void SheetDocument::redo() {
   if (gesture_) endGesture();
   if (!canRedo()) return;
+  SheetLock::Hold hold(lock_, path_, options_.lockWait);
   moveOne(false);
-  journal_.appendMove(history_, knownHash_);
+  journal_.keepUnderCap(history_);
 }
 
 void SheetDocument::moveTo(std::size_t row) {
   if (gesture_) endGesture();
-  row = std::min(row, history_.size());
-  const std::size_t start = history_.position();
-  struct Journal {
+  SheetLock::Hold hold(lock_, path_, options_.lockWait);
+  struct Cap {
     SheetDocument& document;
-    std::size_t start;
-    ~Journal() {
-      if (document.history_.position() != start)
-        document.journal_.appendMove(document.history_, document.knownHash_);
-    }
-  } journal{*this, start};
+    ~Cap() { document.journal_.keepUnderCap(document.history_); }
+  } cap{*this};
+  row = std::min(row, history_.size());
   while (history_.position() > row) {
     const std::size_t step = history_.undoable();
     if (step == history_.size() || step < row) {
-      history_.setPosition(row);
-      ++revision_;
+      movePosition(row);
       break;
     }
     moveOne(true);
@@ -281,8 +496,7 @@ void SheetDocument::moveTo(std::size_t row) {
   while (history_.position() < row) {
     const std::size_t step = history_.redoable();
     if (step == history_.size() || step >= row) {
-      history_.setPosition(row);
-      ++revision_;
+      movePosition(row);
       break;
     }
     moveOne(false);
@@ -291,19 +505,20 @@ void SheetDocument::moveTo(std::size_t row) {
 
 bool SheetDocument::noticeOutsideChange() {
   if (!isOpen()) return false;
-  settleHash();
+  SheetLock::Hold hold(lock_, path_, options_.lockWait);
   file_.readWhole(path_);
-  const std::uint64_t hash = hashOf(buffer_);
-  if (hash == knownHash_) return false;
-  recordOutside(hash);
-  return true;
+  return reconcile(bufferHash(), false, Outside::Record);
 }
 
-void SheetDocument::recordOutside(std::uint64_t hash) {
+void SheetDocument::recordOutside(std::uint64_t before, std::uint64_t hash) {
+  const std::size_t index = history_.position();
+  if (journal_.appendStep(StepKind::Outside, index, before, hash, kOutsideChange, {})) {
+    journal_.takeTail(history_);
+  } else {
+    history_.setPosition(index);
+    history_.push(StepKind::Outside, kOutsideChange, {});
+  }
   knownHash_ = hash;
-  history_.push(StepKind::Outside, kOutsideChange, {});
-  ++revision_;
-  journal_.appendStep(history_, history_.size() - 1, hash);
 }
 
 std::vector<std::string> SheetDocument::rows() const {

@@ -1,15 +1,18 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "document/History.h"
 #include "document/HistoryJournal.h"
+#include "document/SheetLock.h"
 #include "sheet/SheetFile.h"
 
 namespace document {
@@ -25,19 +28,25 @@ class HistoryConflict : public std::runtime_error {
 
 // The open sheet and its history: the one road by which every change reaches the file.
 //
-// `apply` runs one edit cycle (begin with the sheet check, the change, commit in place) and
-// records the bytes the change wrote, with their old and new values, by comparing the buffer
-// before and after it in the ranges the change says it may write. A gesture (a press and its
-// release, a slider drag) gathers all its edit cycles into one step; outside a gesture each
-// `apply` is a step of its own. When a step ends, the sheet is flushed to the disk and the step
-// is appended to the journal.
+// Every change is a transaction under the sheet's lock (SheetLock): the sheet is read, the
+// journal caught up with whatever another program of ours did meanwhile, the change made in the
+// buffer, its record written to the journal and flushed, and only then the sheet written in
+// place. A crash at any instant therefore leaves either the old sheet with a record the next open
+// drops, the new sheet with its record, or a torn sheet that the record puts back as it was.
 //
-// Undo and redo are edit cycles of their own that first verify that every byte of the step still
+// `apply` runs one such cycle and records the bytes the change wrote, with their old and new
+// values, by comparing the buffer before and after it in the ranges the change says it may
+// write. A gesture (a press and its release, a slider drag) gathers all its cycles into one
+// step: each cycle's record holds the step as it stands. Outside a gesture each `apply` is a
+// step of its own. When a step ends, the sheet is flushed to the disk.
+//
+// Undo and redo are cycles of their own that first verify that every byte of the step still
 // holds what the step left there: a byte another program changed is never overwritten, and
 // bytes outside the step's runs are never written at all.
 //
-// The buffer handed to the document is its own for as long as the document lives: the end of a
-// gesture hashes what its last edit cycle left there.
+// Two programs on one sheet see each other's steps: each cycle reads what the other appended to
+// the journal before it appends its own, so both histories hold every step in the order they
+// happened, each undoable by either.
 class SheetDocument {
  public:
   using Change = std::function<void(sheet::SheetBuffer&)>;
@@ -49,8 +58,10 @@ class SheetDocument {
     // Added to every step name this document records, e.g. " (palette-tool)".
     std::string nameSuffix;
     // Whether the end of each step flushes the sheet to the disk. A batch of steps that flushes
-    // once at its end (SheetFile::flush) turns it off.
+    // once at its end (SheetFile::flush) turns it off. The journal's records are flushed always.
     bool flushSteps = true;
+    // How long a change waits for another program's lock on the sheet before SheetBusy.
+    std::chrono::milliseconds lockWait = SheetLock::kDefaultWait;
   };
 
   SheetDocument(sheet::SheetBuffer& buffer, Options options);
@@ -60,21 +71,23 @@ class SheetDocument {
   SheetDocument& operator=(const SheetDocument&) = delete;
 
   // Opens the sheet at `path` (refusing a file that is not one) and its journal: the history of
-  // earlier sessions comes back when the sheet still holds what they left.
+  // earlier sessions comes back when the sheet still holds what they left, and a sheet a crash
+  // left half written is put back as it was.
   void open(const std::string& path);
   bool isOpen() const { return !path_.empty(); }
   const std::string& path() const { return path_; }
 
   void beginGesture();
-  // Ends the gesture: a gesture that wrote something becomes one step, the sheet is flushed and
-  // the step journalled. A failing flush throws after the step is recorded.
+  // Ends the gesture: its step gets its final name and the sheet is flushed. A failing flush
+  // throws after the step is recorded.
   void endGesture();
   bool inGesture() const { return gesture_; }
   // The current gesture's step name, in place of the names of its changes.
   void nameGesture(std::string name);
 
   // One edit cycle writing only inside `writes`. The step takes `name` unless the gesture has
-  // been named.
+  // been named. Throws SheetBusy, leaving everything as it was, when another program holds the
+  // sheet's lock longer than the options' wait.
   void apply(std::string_view name, const ByteRanges& writes, const Change& change);
 
   bool canUndo() const;
@@ -89,18 +102,23 @@ class SheetDocument {
   // Moves to the state after `row` steps (0: as opened).
   void moveTo(std::size_t row);
 
-  // Reads the file again and, when it holds something other than what the editor last left
-  // there, records a "Changed outside the editor" row. True when it did.
+  // Reads the file and the journal again: another program's steps join the history, and a sheet
+  // holding something else than the history says gets a "Changed outside the editor" row. True
+  // when the history or the sheet changed.
   bool noticeOutsideChange();
 
+  // Whether another program holds the sheet's lock right now.
+  bool lockedElsewhere() const { return lock_.busyElsewhere(); }
+
   const History& history() const { return history_; }
+  // The runs of a step, read from the journal when they are kept there.
+  std::vector<std::uint8_t> stepRuns(std::size_t step) const;
   // Changes whenever the rows, the position or the journal's state may have changed: a window
   // redraws its list only then.
   std::uint64_t revision() const { return revision_; }
   // The rows a History panel lists: the first one, then one per step.
   std::vector<std::string> rows() const;
-  // The content hash of what the editor last wrote to or read from the sheet, as of the end of
-  // the last gesture.
+  // The content hash of what the editor last wrote to or read from the sheet.
   std::uint64_t knownHash() const { return knownHash_; }
   // Empty while the history is being saved; otherwise "History is not being saved: <reason>".
   std::string journalProblem() const;
@@ -113,12 +131,27 @@ class SheetDocument {
     std::vector<std::uint8_t> after;
   };
 
+  void cycle(std::string_view name, const ByteRanges& writes, const Change& change);
   void capture(const ByteRanges& writes, bool before);
-  void finishStep();
+  std::vector<std::uint8_t> capturedRuns() const;
+  // What a sheet that holds something else than the history says becomes: a row of its own, or,
+  // inside a command, nothing (the command's own checks decide, as they did before the sheet
+  // was read again).
+  enum class Outside { Record, Keep };
+  // Brings the history up to the sheet (whose hash is `hash`, in the buffer): another program's
+  // records, the last record's fate, a change made outside. True when anything changed.
+  bool reconcile(std::uint64_t hash, bool editing, Outside outside);
+  // Writes the buffer over the sheet; when that fails, writes `previous` back and takes the
+  // journal's record back, then throws.
+  void commitOrRollBack(const std::vector<std::pair<ByteRange, std::vector<std::uint8_t>>>& previous,
+                        sheet::SheetFile::Flush flush);
+  void closeStep();
   void moveOne(bool back);
-  void recordOutside(std::uint64_t hash);
-  // Hashes what the last commit wrote, if that is still to be done.
-  void settleHash();
+  void movePosition(std::size_t position);
+  void recordOutside(std::uint64_t before, std::uint64_t hash);
+  void nameStep();
+  void keepJournalUnderCap();
+  std::uint64_t bufferHash() const;
 
   sheet::SheetBuffer& buffer_;
   sheet::SheetFile file_;
@@ -127,8 +160,8 @@ class SheetDocument {
   std::string firstRow_;
   History history_;
   HistoryJournal journal_;
+  SheetLock lock_;
   std::uint64_t knownHash_ = 0;
-  bool hashPending_ = false;
   std::uint64_t revision_ = 0;
 
   bool gesture_ = false;
@@ -136,6 +169,10 @@ class SheetDocument {
   std::string gestureName_;
   bool gestureNamed_ = false;
   std::vector<Captured> captured_;
+  // The gesture's step once a cycle has recorded it, and the name it was recorded with.
+  bool stepOpen_ = false;
+  std::size_t stepIndex_ = 0;
+  std::string recordedName_;
 };
 
 // The ranges the sheet commands write.

@@ -238,9 +238,10 @@ void SheetFile::beginEdit(const std::string& path) {
 
 void SheetFile::commitEdit(Flush flush) {
   if (editFd_ < 0) throw FileError("write", editPath_, EBADF, "no edit is in progress");
+  // A failing write or flush leaves the edit open: the caller may write the old bytes back.
+  writeAll(editFd_, editPath_, buffer_.data(), static_cast<std::size_t>(buffer_.bytesRead));
+  if (flush == Flush::Yes) flushChecked(editFd_, editPath_);
   Descriptor fd(std::exchange(editFd_, -1));
-  writeAll(fd.get(), editPath_, buffer_.data(), static_cast<std::size_t>(buffer_.bytesRead));
-  if (flush == Flush::Yes) flushChecked(fd.get(), editPath_);
   closeChecked(fd, editPath_);
 }
 

@@ -70,7 +70,9 @@ class SheetFile {
   // Writes the `bytesRead` bytes back over the file from offset 0 and closes it. The file is never
   // truncated: if the write fails midway each byte holds its old or its new value, and bytes past
   // the sheet keep their place. With Flush::Yes the data reaches the disk (fdatasync) before the
-  // lock is let go, so a write error the kernel only sees at writeback is reported here.
+  // lock is let go, so a write error the kernel only sees at writeback is reported here. A write
+  // or flush that fails leaves the edit open, so that the caller can write the bytes it held
+  // before back (another commitEdit) or abandon it.
   enum class Flush { No, Yes };
   void commitEdit(Flush flush = Flush::No);
   // Closes an edit without writing anything.
@@ -88,7 +90,12 @@ class SheetFile {
       abandonEdit();
       throw;
     }
-    commitEdit();
+    try {
+      commitEdit();
+    } catch (...) {
+      abandonEdit();
+      throw;
+    }
   }
 
   // Writes `count` bytes of `data` as the whole content of `path`, creating it if needed, and

@@ -45,8 +45,9 @@ std::string DocumentTest::journalFile() const {
 std::vector<std::filesystem::path> DocumentTest::journalFolderFiles() const {
   std::vector<std::filesystem::path> files;
   std::error_code ec;
+  // The sheets' lock files stay for good: they hold no history.
   for (const auto& entry : std::filesystem::directory_iterator(journals_, ec))
-    files.push_back(entry.path());
+    if (entry.path().extension() != ".lock") files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   return files;
 }

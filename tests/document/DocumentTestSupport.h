@@ -42,7 +42,8 @@ class DocumentTest : public sheet::test::TempDirTest {
   // Another program writes `bytes` at `offset` of the sheet, in place.
   void writeOutside(std::size_t offset, const Bytes& bytes) const;
 
-  // The journal of the sheet, and every file in the journal folder, sorted by name.
+  // The journal of the sheet, and every file in the journal folder but the lock files, sorted by
+  // name.
   std::string journalFile() const;
   std::vector<std::filesystem::path> journalFolderFiles() const;
 

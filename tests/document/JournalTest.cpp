@@ -59,8 +59,7 @@ struct Snapshot {
 Snapshot snapshotOf(const SheetDocument& document, const Bytes& sheet, const std::string& journal) {
   Snapshot s{sheet, fs::file_size(journal), stepRows(document), document.history().position(), {}};
   for (std::size_t i = 0; i < document.history().size(); ++i) {
-    const auto runs = document.history().encodedRuns(i);
-    s.runs.emplace_back(runs.begin(), runs.end());
+    s.runs.push_back(document.stepRuns(i));
   }
   return s;
 }
@@ -400,6 +399,17 @@ class JournalDamageSweepTest : public DocumentTest {
     return stages_[k];
   }
 
+  // What a journal whose whole records end with `stage`'s loads against a sheet holding
+  // `sheet`: that stage when the sheet holds what it left; the stage before it when the sheet
+  // holds what the last record found (a change whose record was written but which never reached
+  // the sheet); else nothing.
+  const Snapshot* loadedFor(const Snapshot& stage, const Bytes& sheet) const {
+    if (stage.sheet == sheet) return &stage;
+    const std::size_t k = static_cast<std::size_t>(&stage - stages_.data());
+    if (k > 0 && stages_[k - 1].sheet == sheet) return &stages_[k - 1];
+    return nullptr;
+  }
+
   // Opens the damaged journal with the sheet holding `sheet`; checks that what was loaded, if
   // anything, is `expected`'s history.
   void probe(const Bytes& damaged, const Bytes& sheet, const Snapshot* expected,
@@ -431,9 +441,9 @@ TEST_F(JournalDamageSweepTest, FlippedByteEndsTheJournalThere) {
     const Snapshot& stage = stageBefore(offset);
     const std::string what = "byte " + std::to_string(offset) + " flipped";
     probe(damaged, stage.sheet, offset < header ? nullptr : &stage, what + ", sheet matching");
-    // The sheet as the journal's end left it also matches a stage whose sheet was the same.
+    // The sheet as the journal's end left it.
     const Bytes& end = stages_.back().sheet;
-    probe(damaged, end, offset >= header && stage.sheet == end ? &stage : nullptr,
+    probe(damaged, end, offset >= header ? loadedFor(stage, end) : nullptr,
           what + ", sheet at the end");
   }
 }
@@ -474,13 +484,16 @@ TEST_P(CraftedRecordTest, OnlyAWellFormedRecordLoads) {
   const Bytes sheet = sheetBytes();
   Bytes journal = readFileBytes(journalFile());
 
-  Bytes payload(20, 0);
+  Bytes payload(28, 0);
   payload[0] = c.kind;
   sheet::writeLe32(payload.data() + 4, c.position);
   const std::uint64_t hash = contentHash(sheet.data(), sheet.size());
   sheet::writeLe32(payload.data() + 8, static_cast<std::uint32_t>(hash));
   sheet::writeLe32(payload.data() + 12, static_cast<std::uint32_t>(hash >> 32));
-  sheet::writeLe32(payload.data() + 16, c.nameSize);
+  // The hash before: not the sheet's, so that only the hash after decides.
+  sheet::writeLe32(payload.data() + 16, static_cast<std::uint32_t>(~hash));
+  sheet::writeLe32(payload.data() + 20, static_cast<std::uint32_t>(~hash >> 32));
+  sheet::writeLe32(payload.data() + 24, c.nameSize);
   payload.push_back('x');
   if (c.kind != kMove) {
     Bytes run(History::kRunHeaderSize, 0);

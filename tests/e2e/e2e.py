@@ -13,8 +13,8 @@
     e2e.py BINARY cancel   press Escape in the start-up dialog: the program ends
     e2e.py BINARY history  "Null palette", quit, start again on the same sheet, Ctrl+Z: the file
                            is as it was before
-    e2e.py BINARY filelimit  under a file-size limit below the sheet's size the first write fails:
-                           an error box comes up, the program goes on, the file keeps its length
+    e2e.py BINARY filelimit  under a file-size limit below the sheet's size a write fails midway:
+                           an error box comes up, the program goes on, the file is as it was
     e2e.py BINARY range    select the selected entry's row with Ctrl+R, swap its red and blue
                            through the Range menu with the keyboard, check the file's bytes
 
@@ -338,12 +338,14 @@ def scenario_import(binary, folder):
 
 
 def scenario_filelimit(binary, folder):
-    path, _ = write_fixture(folder, "limited.bmp")
+    path, original = write_fixture(folder, "limited.bmp")
 
     editor = Editor(binary, folder, file_limit=100 * 1024)
     try:
-        choose_in_dialog(editor, path)
-        # Loading entry 0 into the sliders writes it: the first write past the limit.
+        grid = open_sheet(editor, path)
+        # Null palette rewrites every pixel: the write stops at the limit, part way through them.
+        xdotool("mousemove", grid[0] + NULL_PALETTE_BUTTON[0], grid[1] + NULL_PALETTE_BUTTON[1])
+        xdotool("click", 1)
         box = wait_for("the error box", lambda: find_window("Palette Editor"))
         if not editor.running():
             raise Failure("the program died at the file-size limit")
@@ -354,8 +356,9 @@ def scenario_filelimit(binary, folder):
         time.sleep(0.5)
         if not editor.running():
             raise Failure("the program ended after the error")
-        if len(open(path, "rb").read()) != SHEET_SIZE:
-            raise Failure("the sheet changed its length")
+        # The pixels the failed write did reach were put back.
+        if open(path, "rb").read() != original:
+            raise Failure("the sheet is not what it was before the failed write")
     finally:
         editor.stop()
 
