@@ -10,6 +10,9 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
+
+extern char** environ;
 
 namespace cli_test {
 namespace {
@@ -29,10 +32,14 @@ struct Pipe {
   }
 };
 
+// The name of a NAME=value entry, with its '='.
+std::string_view nameOf(std::string_view entry) { return entry.substr(0, entry.find('=') + 1); }
+
 }  // namespace
 
 ToolRun runTool(const std::vector<std::string>& args, const std::filesystem::path& directory,
-                const std::string& input, unsigned watchdogSeconds) {
+                const std::string& input, unsigned watchdogSeconds,
+                const std::vector<std::string>& environment) {
   // A tool that exits before reading all its input must not kill the test with SIGPIPE.
   ::signal(SIGPIPE, SIG_IGN);
   Pipe in;
@@ -43,6 +50,16 @@ ToolRun runTool(const std::vector<std::string>& args, const std::filesystem::pat
   std::vector<char*> pointers;
   for (std::string& a : argv) pointers.push_back(a.data());
   pointers.push_back(nullptr);
+  // Built before the fork: the child may only make async-signal-safe calls.
+  std::vector<char*> variables;
+  for (char** v = environ; *v != nullptr; ++v) {
+    bool replaced = false;
+    for (const std::string& e : environment) replaced = replaced || nameOf(*v) == nameOf(e);
+    if (!replaced) variables.push_back(*v);
+  }
+  std::vector<std::string> given(environment);
+  for (std::string& e : given) variables.push_back(e.data());
+  variables.push_back(nullptr);
   const std::string dir = directory.string();
 
   const pid_t child = ::fork();
@@ -57,7 +74,7 @@ ToolRun runTool(const std::vector<std::string>& args, const std::filesystem::pat
     ::dup2(out.write, STDOUT_FILENO);
     ::dup2(err.write, STDERR_FILENO);
     if (::chdir(dir.c_str()) != 0) ::_exit(127);
-    ::execv(pointers[0], pointers.data());
+    ::execve(pointers[0], pointers.data(), variables.data());
     ::_exit(127);
   }
   ::close(in.read);

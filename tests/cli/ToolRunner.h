@@ -1,7 +1,8 @@
 #pragma once
 
 // Runs the real palette-tool as a child process, in a given working directory, with the test
-// process's environment (test_main's temporary home, so the tool's journals land there too).
+// process's environment (test_main's temporary home, so the tool's journals land there too) and
+// any variables a test sets for the tool alone.
 
 #include <filesystem>
 #include <string>
@@ -17,10 +18,14 @@ struct ToolRun {
   std::string err;
 };
 
+constexpr unsigned kWatchdogSeconds = 60;
+
 // Runs `palette-tool args...` in `directory`, writing `input` to its standard input, and waits
 // for it; a run that takes longer than `watchdogSeconds` is killed (a guard against a hanging
-// test, not a measurement).
+// test, not a measurement). `environment` holds NAME=value entries that the tool gets in place
+// of, or in addition to, the test process's variables of those names.
 ToolRun runTool(const std::vector<std::string>& args, const std::filesystem::path& directory,
-                const std::string& input = {}, unsigned watchdogSeconds = 60);
+                const std::string& input = {}, unsigned watchdogSeconds = kWatchdogSeconds,
+                const std::vector<std::string>& environment = {});
 
 }  // namespace cli_test

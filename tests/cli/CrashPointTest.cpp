@@ -1,0 +1,318 @@
+// palette-tool killed in the middle of a change, at each call it makes that changes a file, just
+// before the call and just after it (libcrashpoint preloaded): the next run must find the sheet
+// as it was or as the change left it, with the history that goes with it, must undo all of it
+// back to the first bytes and must go on editing. And two tools editing one sheet at once: every
+// step of both stays in the history.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestSupport.h"
+#include "ToolRunner.h"
+
+namespace cli_test {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::Bytes;
+
+constexpr const char* kSheet = "sheet.bmp";
+constexpr const char* kPalette = "team.hex";
+constexpr const char* kPointCount = "points";
+constexpr const char* kUndone = "  [undone]";
+
+// Off the sliders' levels, with reserved bytes of their own, so that every step changes bytes.
+void fixtureEntry(std::uint8_t index, std::uint8_t entry[4]) {
+  entry[0] = index;
+  entry[1] = static_cast<std::uint8_t>(255 - index);
+  entry[2] = static_cast<std::uint8_t>(index * 7 + 3);
+  entry[3] = static_cast<std::uint8_t>(index ^ 0x5A);
+}
+
+std::uint8_t fixturePixel(std::size_t row, std::size_t column) {
+  return static_cast<std::uint8_t>(row * 7 + column);
+}
+
+const Bytes& fixtureSheet() {
+  static const Bytes bytes = test_support::buildSheet(fixtureEntry, fixturePixel);
+  return bytes;
+}
+
+// The history every crash fixture starts from, before the operation's own earlier steps.
+const std::vector<std::vector<std::string>> kEarlierSteps = {
+    {"set-entry", "1", "#102030", kSheet},
+    {"copy-entry", "2", "3", kSheet},
+    {"set-entry", "200", "#F0E0D0", kSheet},
+};
+
+struct Operation {
+  const char* name;
+  // Run after kEarlierSteps.
+  std::vector<std::vector<std::string>> earlier;
+  std::vector<std::string> command;
+};
+
+void PrintTo(const Operation& operation, std::ostream* out) { *out << operation.name; }
+
+const Operation kOperations[] = {
+    {"SetEntry", {}, {"set-entry", "40", "#C08040", kSheet}},
+    {"Undo", {}, {"undo", kSheet}},
+    {"Redo", {{"undo", kSheet}}, {"redo", kSheet}},
+    {"ImportIntoRow", {}, {"import", "--row", "5", kPalette, kSheet}},
+};
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& w : words) text += (text.empty() ? "" : " ") + w;
+  return text;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) result.push_back(line);
+  return result;
+}
+
+// The rows of `palette-tool history` after its heading: the heading may say how the sheet was
+// opened, which a repair may change, but the steps and the position are the history itself.
+std::vector<std::string> stepRows(const ToolRun& history) {
+  std::vector<std::string> rows = lines(history.out);
+  if (!rows.empty()) rows.erase(rows.begin());
+  return rows;
+}
+
+// The steps before the position, which an undo of all of them takes back.
+std::size_t undoableSteps(const std::vector<std::string>& steps) {
+  std::size_t count = 0;
+  for (const std::string& row : steps) count += row.find(kUndone) == std::string::npos;
+  return count;
+}
+
+// A tool's message without its line end, to go inside a line of the report.
+std::string said(const ToolRun& run) {
+  std::string text = run.err;
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text.empty() ? "(nothing on standard error)" : text;
+}
+
+std::string listed(const std::vector<std::string>& rows) {
+  std::string text;
+  for (const std::string& row : rows) text += "\n      |" + row;
+  return rows.empty() ? " (none)" : text;
+}
+
+// The calls libcrashpoint counted, as it lists them at exit after their number, each with the
+// name of its file only.
+std::vector<std::string> countedCalls(const fs::path& list) {
+  std::ifstream in(list);
+  std::size_t count = 0;
+  in >> count >> std::ws;
+  std::vector<std::string> calls;
+  for (std::string line; calls.size() < count && std::getline(in, line);) {
+    const std::size_t space = line.find(' ');
+    calls.push_back(line.substr(0, space + 1) +
+                    fs::path(line.substr(space + 1)).filename().string());
+  }
+  if (calls.size() != count) throw std::runtime_error("libcrashpoint's list is cut short");
+  return calls;
+}
+
+// A folder with the fixture sheet, a palette file and the home the tool keeps its journals in,
+// the sheet's history made by running the tool with each of `steps`.
+class Fixture {
+ public:
+  explicit Fixture(const std::vector<std::vector<std::string>>& steps) : folder_("palette-crash") {
+    fs::create_directories(home() / ".local" / "state");
+    test_support::writeFile(folder_ / kSheet, fixtureSheet());
+    std::ofstream(folder_ / kPalette) << "FF8107\n102FEE\n000009\n7D7E7F\nA1B2C3\n010203\n"
+                                         "F8F9FA\n445566\n0F1F2F\n3F4F5F\n6F7F8F\n9FAFBF\n"
+                                         "CFDFEF\nFFFEFD\n13579B\n2468AC\n";
+    for (const std::vector<std::string>& step : steps) {
+      const ToolRun run = tool(step);
+      if (run.status != 0) throw std::runtime_error(joined(step) + " failed: " + run.err);
+    }
+  }
+
+  ToolRun tool(const std::vector<std::string>& args,
+               std::vector<std::string> environment = {}) const {
+    environment.push_back("HOME=" + home().string());
+    environment.push_back("XDG_STATE_HOME=" + (home() / ".local" / "state").string());
+    return runTool(args, folder_.path(), {}, kWatchdogSeconds, environment);
+  }
+  // The tool with libcrashpoint, counting into the fixture's folder.
+  ToolRun crashTool(const std::vector<std::string>& args,
+                    std::vector<std::string> crashPoint) const {
+    crashPoint.push_back(std::string("LD_PRELOAD=") + CRASHPOINT_PRELOAD);
+    crashPoint.push_back("CRASHPOINT_COUNT=" + (folder_ / kPointCount).string());
+    return tool(args, crashPoint);
+  }
+
+  Bytes sheet() const { return test_support::readFile(folder_ / kSheet); }
+  ToolRun history() const { return tool({"history", kSheet}); }
+  fs::path path(const std::string& name) const { return folder_ / name; }
+
+ private:
+  fs::path home() const { return folder_ / "home"; }
+
+  test_support::TempFolder folder_;
+};
+
+class CrashPointTest : public ::testing::TestWithParam<Operation> {
+ protected:
+  // A fresh sheet with kEarlierSteps and the operation's own earlier steps in its history.
+  static Fixture fixture() {
+    std::vector<std::vector<std::string>> steps = kEarlierSteps;
+    steps.insert(steps.end(), GetParam().earlier.begin(), GetParam().earlier.end());
+    return Fixture(steps);
+  }
+};
+
+TEST_P(CrashPointTest, LeavesTheOldOrTheNewSheetWithItsHistory) {
+  const Operation& operation = GetParam();
+  const std::string command = joined(operation.command);
+
+  // What the operation leaves when nothing stops it.
+  const Fixture reference = fixture();
+  const Bytes oldSheet = reference.sheet();
+  const std::vector<std::string> oldSteps = stepRows(reference.history());
+  const ToolRun done = reference.tool(operation.command);
+  ASSERT_EQ(done.status, 0) << command << ": " << done.err;
+  const Bytes newSheet = reference.sheet();
+  const std::vector<std::string> newSteps = stepRows(reference.history());
+  ASSERT_NE(oldSheet, newSheet) << command << " changed nothing";
+  ASSERT_NE(oldSteps, newSteps) << command << " left the history as it was";
+
+  // How many crash points it has; with the library in, it must still do the same.
+  const Fixture counting = fixture();
+  const ToolRun counted = counting.crashTool(operation.command, {});
+  ASSERT_EQ(counted.status, 0) << command << " with libcrashpoint: " << counted.err;
+  EXPECT_EQ(counting.sheet(), newSheet) << command << " with libcrashpoint left other bytes";
+  const std::vector<std::string> calls = countedCalls(counting.path(kPointCount));
+  const int points = static_cast<int>(calls.size());
+  ASSERT_GT(points, 0) << command << ": libcrashpoint counted no call that changes a file";
+
+  std::vector<std::string> broken;
+  for (int n = 1; n <= points; ++n) {
+    for (const char* when : {"before", "after"}) {
+      const Fixture crashed = fixture();
+      std::vector<std::string> problems;
+      const ToolRun killed = crashed.crashTool(
+          operation.command,
+          {"CRASHPOINT_AT=" + std::to_string(n), std::string("CRASHPOINT_WHEN=") + when});
+      if (killed.status != -1)
+        problems.push_back("not killed (exit " + std::to_string(killed.status) +
+                           "): the calls are not the same from run to run");
+
+      // Both are judged as the next run finds them: it may mend a sheet the crash left torn.
+      const ToolRun history = crashed.history();
+      const Bytes sheet = crashed.sheet();
+      const bool isNew = sheet == newSheet;
+      if (!isNew && sheet != oldSheet) {
+        problems.push_back("the sheet is neither the old nor the new one: against the old, " +
+                           std::string(test_support::sameBytes(oldSheet, sheet).message()) +
+                           "; against the new, " +
+                           test_support::sameBytes(newSheet, sheet).message());
+      }
+      const std::vector<std::string>& expected = isNew ? newSteps : oldSteps;
+      const std::vector<std::string> steps = stepRows(history);
+      if (history.status != 0) {
+        problems.push_back("history failed: " + said(history));
+      } else if (steps != expected) {
+        problems.push_back(std::string("history, with the ") + (isNew ? "new" : "old") +
+                           " sheet, lists" + listed(steps) + "\n    expected" + listed(expected));
+      }
+
+      const std::string all = std::to_string(undoableSteps(expected));
+      const ToolRun undo = crashed.tool({"undo", "--steps", all, kSheet});
+      if (undo.status != 0)
+        problems.push_back("undo --steps " + all + " failed: " + said(undo));
+      else if (crashed.sheet() != fixtureSheet())
+        problems.push_back("undo --steps " + all + " leaves other bytes than the first: " +
+                           test_support::sameBytes(fixtureSheet(), crashed.sheet()).message());
+
+      const ToolRun further = crashed.tool({"set-entry", "77", "#204060", kSheet});
+      if (further.status != 0) problems.push_back("a further set-entry failed: " + said(further));
+
+      if (problems.empty()) continue;
+      std::string text = "killed " + std::string(when) + " call " + std::to_string(n) + " of " +
+                         std::to_string(points) + " (" + calls[n - 1] + "):";
+      for (const std::string& p : problems) text += "\n    " + p;
+      broken.push_back(text);
+    }
+  }
+  std::string report;
+  for (const std::string& b : broken) report += "\n  " + b;
+  EXPECT_TRUE(broken.empty()) << command << ": " << broken.size() << " of " << 2 * points
+                              << " crash points broke the sheet or its history:" << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, CrashPointTest, ::testing::ValuesIn(kOperations),
+                         [](const ::testing::TestParamInfo<Operation>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Two tools at once on one sheet, each making steps of its own entries: a step of either that
+// lands in the sheet lands in the history too, whichever ran first.
+TEST(TwoWritersTest, KeepEveryStepOfBoth) {
+  constexpr int kStepsEach = 100;
+  constexpr int kEntriesEach = 10;
+  const Fixture fixture({});
+
+  std::atomic<int> failed{0};
+  std::vector<std::string> failures(2);
+  auto writer = [&](int which) {
+    const int firstEntry = 10 + which * kEntriesEach;
+    for (int i = 0; i < kStepsEach; ++i) {
+      // Every visit of an entry gives it a colour it did not hold, on the sliders' levels.
+      char colour[8];
+      std::snprintf(colour, sizeof colour, "#%02X%02X%02X", 0x10 * (i / kEntriesEach + 1),
+                    which == 0 ? 0x60 : 0xA0, 0x10 * (i % kEntriesEach));
+      const ToolRun run = fixture.tool(
+          {"set-entry", std::to_string(firstEntry + i % kEntriesEach), colour, kSheet});
+      if (run.status != 0) {
+        ++failed;
+        if (failures[which].empty()) failures[which] = run.err;
+      }
+    }
+  };
+  std::thread one(writer, 0);
+  std::thread other(writer, 1);
+  one.join();
+  other.join();
+  EXPECT_EQ(failed, 0) << "runs of set-entry failed; the first of each writer's: " << failures[0]
+                       << " / " << failures[1];
+
+  const std::vector<std::string> steps = stepRows(fixture.history());
+  int ofOne = 0;
+  int ofOther = 0;
+  for (const std::string& text : steps) {
+    for (int e = 0; e < kEntriesEach; ++e) {
+      ofOne += text.find("Colour of entry " + std::to_string(10 + e) + " ") != std::string::npos;
+      ofOther += text.find("Colour of entry " + std::to_string(20 + e) + " ") != std::string::npos;
+    }
+  }
+  EXPECT_EQ(steps.size(), 2u * kStepsEach) << "steps in the history";
+  EXPECT_EQ(ofOne, kStepsEach) << "steps of the writer of entries 10-19 in the history";
+  EXPECT_EQ(ofOther, kStepsEach) << "steps of the writer of entries 20-29 in the history";
+  EXPECT_EQ(undoableSteps(steps), steps.size()) << "steps listed as undone";
+
+  const std::string all = std::to_string(2 * kStepsEach);
+  const ToolRun undo = fixture.tool({"undo", "--steps", all, kSheet});
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_TRUE(test_support::sameBytes(fixtureSheet(), fixture.sheet()))
+      << "after undo --steps " << all;
+}
+
+}  // namespace
+}  // namespace cli_test
