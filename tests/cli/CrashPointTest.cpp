@@ -1,5 +1,6 @@
 // palette-tool killed in the middle of a change, at each call it makes that changes a file, just
-// before the call and just after it (libcrashpoint preloaded): the next run must find the sheet
+// before the call, just after it, and in the middle of a write (libcrashpoint preloaded): the
+// next run must find the sheet
 // as it was or as the change left it, with the history that goes with it, must undo all of it
 // back to the first bytes and must go on editing. And two tools editing one sheet at once: every
 // step of both stays in the history.
@@ -60,6 +61,9 @@ struct Operation {
   // Run after kEarlierSteps.
   std::vector<std::vector<std::string>> earlier;
   std::vector<std::string> command;
+  // Whether a write cut in half leaves a sheet that is neither the old nor the new one: true for
+  // a change spread over the pixels, whose first half alone is a torn sheet.
+  bool tears = false;
 };
 
 void PrintTo(const Operation& operation, std::ostream* out) { *out << operation.name; }
@@ -69,6 +73,8 @@ const Operation kOperations[] = {
     {"Undo", {}, {"undo", kSheet}},
     {"Redo", {{"undo", kSheet}}, {"redo", kSheet}},
     {"ImportIntoRow", {}, {"import", "--row", "5", kPalette, kSheet}},
+    {"NullPalette", {}, {"null", kSheet}, true},
+    {"UndoNullPalette", {{"null", kSheet}}, {"undo", kSheet}, true},
 };
 
 std::string joined(const std::vector<std::string>& words) {
@@ -203,8 +209,9 @@ TEST_P(CrashPointTest, LeavesTheOldOrTheNewSheetWithItsHistory) {
   ASSERT_GT(points, 0) << command << ": libcrashpoint counted no call that changes a file";
 
   std::vector<std::string> broken;
+  int torn = 0;
   for (int n = 1; n <= points; ++n) {
-    for (const char* when : {"before", "after"}) {
+    for (const char* when : {"before", "after", "torn"}) {
       const Fixture crashed = fixture();
       std::vector<std::string> problems;
       const ToolRun killed = crashed.crashTool(
@@ -214,7 +221,9 @@ TEST_P(CrashPointTest, LeavesTheOldOrTheNewSheetWithItsHistory) {
         problems.push_back("not killed (exit " + std::to_string(killed.status) +
                            "): the calls are not the same from run to run");
 
-      // Both are judged as the next run finds them: it may mend a sheet the crash left torn.
+      const Bytes left = crashed.sheet();
+      torn += left != oldSheet && left != newSheet;
+      // Both are judged as the next run finds them: it mends a sheet the crash left torn.
       const ToolRun history = crashed.history();
       const Bytes sheet = crashed.sheet();
       const bool isNew = sheet == newSheet;
@@ -253,7 +262,8 @@ TEST_P(CrashPointTest, LeavesTheOldOrTheNewSheetWithItsHistory) {
   }
   std::string report;
   for (const std::string& b : broken) report += "\n  " + b;
-  EXPECT_TRUE(broken.empty()) << command << ": " << broken.size() << " of " << 2 * points
+  if (operation.tears) EXPECT_GT(torn, 0) << command << ": no crash point tore the sheet";
+  EXPECT_TRUE(broken.empty()) << command << ": " << broken.size() << " of " << 3 * points
                               << " crash points broke the sheet or its history:" << report;
 }
 

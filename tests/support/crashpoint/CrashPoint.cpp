@@ -7,6 +7,10 @@
 //   CRASHPOINT_AT=N          the Nth counted call is the crash point (1-based; unset: none)
 //   CRASHPOINT_WHEN=before   killed before that call is made (the default), or
 //   CRASHPOINT_WHEN=after    killed once it has returned
+//   CRASHPOINT_WHEN=torn     a write (write, pwrite) at that call stores only the first half of
+//                            its bytes before the kill, as a kill in the middle of a large write
+//                            or a power cut between two of its pages leaves it; any other call
+//                            is killed before
 //   CRASHPOINT_COUNT=path    at exit, the number of counted calls is written there, on a line
 //                            of its own, then a line for each call: its name and its file
 //
@@ -36,12 +40,14 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 long crashAt = 0;
 bool crashAfter = false;
+bool crashTorn = false;
 const char* countPath = nullptr;
 
 // Held for each counted call, so that the list is in the order of the count.
@@ -76,8 +82,10 @@ __attribute__((constructor)) void configure() {
   if (const char* when = ::getenv("CRASHPOINT_WHEN"); when != nullptr && when[0] != '\0') {
     if (std::strcmp(when, "after") == 0)
       crashAfter = true;
+    else if (std::strcmp(when, "torn") == 0)
+      crashTorn = true;
     else if (std::strcmp(when, "before") != 0)
-      misconfigured("CRASHPOINT_WHEN must be before or after");
+      misconfigured("CRASHPOINT_WHEN must be before, after or torn");
   }
   countPath = ::getenv("CRASHPOINT_COUNT");
   if (countPath != nullptr && countPath[0] == '\0') countPath = nullptr;
@@ -113,8 +121,9 @@ std::string fileOf(const char* path) { return path != nullptr ? path : "(null)";
 
 // Runs `call`, counted when `counts`, killing the process at the crash point. `file` says what
 // the call works on, for the list; it is only asked for when the list is kept.
-template <typename File, typename Call>
-auto point(const char* name, bool counts, File&& file, Call&& call) {
+// `half`, for a write, stores the first half of its bytes.
+template <typename File, typename Call, typename Half>
+auto point(const char* name, bool counts, File&& file, Call&& call, Half&& half) {
   if (!counts) return call();
   long n = 0;
   {
@@ -122,10 +131,18 @@ auto point(const char* name, bool counts, File&& file, Call&& call) {
     n = ++counted;
     if (countPath != nullptr) calls.push_back(std::string(name) + " " + file());
   }
+  if (n == crashAt && crashTorn) {
+    half();
+    crash();
+  }
   if (n == crashAt && !crashAfter) crash();
   auto result = call();
   if (n == crashAt && crashAfter) crash();
   return result;
+}
+template <typename File, typename Call>
+auto point(const char* name, bool counts, File&& file, Call&& call) {
+  return point(name, counts, std::forward<File>(file), std::forward<Call>(call), [] {});
 }
 
 bool onFile(int fd) { return fd > STDERR_FILENO; }
@@ -206,12 +223,21 @@ CRASHPOINT_CALL(FILE*, fopen, (const char* path, const char* mode), (path, mode)
 CRASHPOINT_CALL(FILE*, fopen64, (const char* path, const char* mode), (path, mode),
                 opensForWriting(mode), path)
 
-CRASHPOINT_CALL(ssize_t, write, (int fd, const void* data, size_t size), (fd, data, size),
-                onFile(fd), fd)
-CRASHPOINT_CALL(ssize_t, pwrite, (int fd, const void* data, size_t size, off_t at),
-                (fd, data, size, at), onFile(fd), fd)
-CRASHPOINT_CALL(ssize_t, pwrite64, (int fd, const void* data, size_t size, off64_t at),
-                (fd, data, size, at), onFile(fd), fd)
+// A write that can be torn: `halfArgs` are its arguments with the size halved.
+#define CRASHPOINT_WRITE(name, params, args, halfArgs)                                   \
+  extern "C" ssize_t name params {                                                      \
+    static auto* const real = next<ssize_t params>(#name);                              \
+    return point(                                                                       \
+        #name, onFile(fd), [&] { return fileOf(fd); }, [&] { return real args; },       \
+        [&] { (void)real halfArgs; });                                                  \
+  }
+
+CRASHPOINT_WRITE(write, (int fd, const void* data, size_t size), (fd, data, size),
+                 (fd, data, size / 2))
+CRASHPOINT_WRITE(pwrite, (int fd, const void* data, size_t size, off_t at), (fd, data, size, at),
+                 (fd, data, size / 2, at))
+CRASHPOINT_WRITE(pwrite64, (int fd, const void* data, size_t size, off64_t at),
+                 (fd, data, size, at), (fd, data, size / 2, at))
 CRASHPOINT_CALL(ssize_t, writev, (int fd, const struct iovec* parts, int count), (fd, parts, count),
                 onFile(fd), fd)
 CRASHPOINT_CALL(ssize_t, pwritev, (int fd, const struct iovec* parts, int count, off_t at),
