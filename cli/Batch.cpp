@@ -152,6 +152,7 @@ std::string toolMessage(const std::string& text) { return "palette-tool: " + tex
 std::string reasonOf(const std::exception& error, const std::string& path) {
   if (const auto* notSheet = dynamic_cast<const sheet::NotASheetError*>(&error))
     return notSheet->reason();
+  if (const auto* busy = dynamic_cast<const document::SheetBusy*>(&error)) return busy->reason();
   // The file errors read "Cannot open <path> for reading: ...": the path goes, as the line
   // names it first.
   std::string text = error.what();

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <istream>
@@ -67,9 +68,23 @@ struct Batch {
   std::vector<std::string> files;
   unsigned jobs = defaultJobs();
   bool dryRun = false;
+  double wait = 5;
 };
 
-void addFiles(CLI::App* command, Batch& batch, bool changesSheets) {
+// How long a command waits for another program's lock on a sheet, in seconds.
+constexpr double kDefaultWait =
+    std::chrono::duration<double>(document::SheetLock::kDefaultWait).count();
+constexpr double kLongestWait = 24 * 60 * 60;
+
+void addWait(CLI::App* command, double& seconds) {
+  command
+      ->add_option("--wait", seconds,
+                   "seconds to wait for another program changing a sheet before that sheet "
+                   "fails (default 5)")
+      ->check(CLI::Range(0.0, kLongestWait));
+}
+
+void addFiles(CLI::App* command, Batch& batch, bool changesSheets, bool locksSheets = true) {
   command->add_option("FILE", batch.files, "sheets; - reads their paths from standard input")
       ->required();
   command
@@ -78,6 +93,7 @@ void addFiles(CLI::App* command, Batch& batch, bool changesSheets) {
       ->check(CLI::PositiveNumber);
   if (changesSheets)
     command->add_flag("--dry-run", batch.dryRun, "say what would change and write nothing");
+  if (locksSheets) addWait(command, batch.wait);
 }
 
 struct Options {
@@ -163,7 +179,7 @@ void Tool::define() {
       "Run 'palette-tool COMMAND --help' for a command's options.");
 
   check_ = command("check", "the sheet check: \"FILE: ok\" or \"FILE: not a sheet: <reason>\"");
-  addFiles(check_, o_.batch, false);
+  addFiles(check_, o_.batch, false, false);
 
   info_ = command("info", "size, layout, the palette rows and entries the pixels use, the palette");
   info_->add_flag("--json", o_.json, "one JSON object");
@@ -245,6 +261,7 @@ void Tool::define() {
 
   history_ = command("history", "the sheet's history as the window's History panel lists it");
   history_->add_option("FILE", o_.file, "a sheet")->required();
+  addWait(history_, o_.batch.wait);
 
   undo_ = command("undo", "undo the last steps of each sheet's history");
   undo_->add_option("--steps", o_.steps, "how many (default 1)")->check(CLI::PositiveNumber);
@@ -283,6 +300,8 @@ int Tool::run(const std::vector<std::string>& args) {
   } catch (const CLI::ParseError& e) {
     return usage(e.what(), named ? first : std::string());
   }
+  documentOptions_.lockWait = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::duration<double>(o_.batch.wait));
 
   if (check_->parsed())
     return onFiles([](Worker&, const std::string& path) { return checkSheet(path); });

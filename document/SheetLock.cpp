@@ -28,11 +28,17 @@ bool lockingUnsupported(int code) {
 
 }  // namespace
 
+namespace {
+
+std::string busyReason(long pid) {
+  return "being changed by another program" +
+         (pid > 0 ? " (pid " + std::to_string(pid) + ")" : std::string()) + "; try again";
+}
+
+}  // namespace
+
 SheetBusy::SheetBusy(const std::string& sheetPath, long pid)
-    : std::runtime_error(sheetPath + ": being changed by another program" +
-                         (pid > 0 ? " (pid " + std::to_string(pid) + ")" : std::string()) +
-                         "; try again"),
-      pid_(pid) {}
+    : std::runtime_error(sheetPath + ": " + busyReason(pid)), pid_(pid), reason_(busyReason(pid)) {}
 
 SheetLock::~SheetLock() { detach(); }
 

@@ -14,9 +14,12 @@ class SheetBusy : public std::runtime_error {
   SheetBusy(const std::string& sheetPath, long pid);
   // The holder's process id, or 0 when the lock file did not say.
   long pid() const { return pid_; }
+  // The sentence without the path: "being changed by another program (pid N); try again".
+  const std::string& reason() const { return reason_; }
 
  private:
   long pid_;
+  std::string reason_;
 };
 
 // The one advisory lock per sheet that the window, palette-tool and the demo tools take before

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +23,8 @@
 
 #include "TestSupport.h"
 #include "ToolRunner.h"
+#include "document/HistoryJournal.h"
+#include "document/SheetLock.h"
 
 namespace cli_test {
 namespace {
@@ -165,6 +170,12 @@ class Fixture {
   }
 
   Bytes sheet() const { return test_support::readFile(folder_ / kSheet); }
+  // The lock every program of ours takes on the fixture's sheet.
+  std::string lockPath() const {
+    return document::HistoryJournal::lockPath(
+        (home() / ".local" / "state" / "palette-editor" / "history").string(),
+        fs::canonical(folder_ / kSheet).string());
+  }
   ToolRun history() const { return tool({"history", kSheet}); }
   fs::path path(const std::string& name) const { return folder_ / name; }
 
@@ -323,6 +334,63 @@ TEST(TwoWritersTest, KeepEveryStepOfBoth) {
   EXPECT_TRUE(test_support::sameBytes(fixtureSheet(), fixture.sheet()))
       << "after undo --steps " << all;
 }
+
+// Another program holding the sheet's lock: the tool waits as long as --wait says, then fails
+// that sheet with the holder's process id, the sheet and its history untouched; a lock let go
+// within the wait is taken, and the change made.
+struct LockCase {
+  const char* label;
+  const char* wait;
+  // When the holder lets go, in milliseconds; never when negative.
+  int releaseAfter;
+  int status;
+};
+
+void PrintTo(const LockCase& c, std::ostream* out) { *out << c.label; }
+
+class LockHeldTest : public ::testing::TestWithParam<LockCase> {};
+
+TEST_P(LockHeldTest, TheToolWaitsAsLongAsItIsTold) {
+  const LockCase& c = GetParam();
+  const Fixture fixture({{"set-entry", "1", "#102030", kSheet}});
+  const Bytes before = fixture.sheet();
+  const std::vector<std::string> steps = stepRows(fixture.history());
+
+  document::SheetLock holder;
+  holder.attach(fixture.lockPath());
+  ASSERT_TRUE(holder.attached());
+  holder.acquire(kSheet, std::chrono::milliseconds(0));
+  std::thread letGo([&] {
+    if (c.releaseAfter < 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.releaseAfter));
+    holder.release();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const ToolRun run = fixture.tool({"set-entry", "--wait", c.wait, "40", "#C08040", kSheet});
+  const double waited =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  letGo.join();
+  holder.release();
+
+  EXPECT_EQ(run.status, c.status) << run.err;
+  if (c.status == 0) {
+    EXPECT_NE(fixture.sheet(), before);
+    EXPECT_EQ(stepRows(fixture.history()).size(), steps.size() + 1);
+    return;
+  }
+  EXPECT_EQ(run.err, std::string("palette-tool: ") + kSheet +
+                         ": being changed by another program (pid " +
+                         std::to_string(::getpid()) + "); try again\n");
+  // Within the wait and a margin for starting the tool, never the five seconds of the default.
+  EXPECT_LT(waited, 3.0);
+  EXPECT_EQ(fixture.sheet(), before);
+  EXPECT_EQ(stepRows(fixture.history()), steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, LockHeldTest,
+                         ::testing::Values(LockCase{"NeverLetsGo", "0.3", -1, 1},
+                                           LockCase{"LetsGoWithinTheWait", "5", 300, 0}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace cli_test
