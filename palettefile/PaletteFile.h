@@ -99,9 +99,10 @@ Palette readPaletteFile(const std::string& path);
 std::vector<std::uint8_t> writePalette(Format format, std::span<const Rgb> colours,
                                        const std::string& name);
 
-// Writes `writePalette`'s bytes to `path`, created if missing. An existing file is rewritten in
-// place only when it is a regular file: a symbolic link, directory, FIFO or device is refused
-// before anything is changed. The data reaches the disk before this returns. Throws
+// Writes `writePalette`'s bytes to `path`, created if missing, through sheet::replaceFile: a new
+// file beside it, on the disk before it takes the name. An existing file is replaced only when it
+// is a regular file: a symbolic link, directory, FIFO or device is refused before anything is
+// written, and an export that fails on the way leaves the old file byte for byte. Throws
 // PaletteFileError.
 void writePaletteFile(const std::string& path, Format format, std::span<const Rgb> colours,
                       const std::string& name);
