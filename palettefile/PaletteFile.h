@@ -83,7 +83,10 @@ class PaletteFileError : public std::runtime_error {
 };
 
 // The format whose first bytes `bytes` begin with. An Adobe colour table has no signature: a file
-// of exactly 768 or 772 bytes that matches nothing else is taken as one.
+// of exactly 768 or 772 bytes that matches nothing else is taken as one. At those sizes the
+// structure goes before the magic: "BM" makes a bitmap only with a header that fits the file (its
+// size, a common info header size, where the pixels start), and a hex list or Paint.NET palette
+// only a file that is all text.
 std::optional<Format> detectFormat(std::span<const std::uint8_t> bytes);
 
 // Reads a palette of any format `detectFormat` knows. Throws PaletteFileError naming
