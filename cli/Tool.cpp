@@ -183,8 +183,9 @@ void Tool::define() {
   info_->add_flag("--json", o_.json,
                   "one JSON object; a path that is not UTF-8 has U+FFFD for each bad sequence in "
                   "\"path\", and its bytes as numbers in \"path_bytes\"");
-  info_->add_option("-o,--output", o_.output, "the file to write the report to; - (the default) "
-                                              "is standard output");
+  info_->add_option("-o,--output", o_.output,
+                    "the file to write the report to; - (the default) "
+                    "is standard output");
   info_->add_option("FILE", o_.file, "a sheet")->required();
 
   preview_ = command("preview",
@@ -236,8 +237,9 @@ void Tool::define() {
       ->add_option("--format", o_.format,
                    "jasc, riff, gpl, act, hex or paintnet (default: by OUT's extension)")
       ->check(CLI::IsMember(kExportFormats));
-  export_->add_option("-o,--output", o_.output,
-                      "the palette file to write; - is standard output (give --format)")
+  export_
+      ->add_option("-o,--output", o_.output,
+                   "the palette file to write; - is standard output (give --format)")
       ->required();
   export_->add_option("FILE", o_.file, "a sheet")->required();
 

@@ -183,8 +183,7 @@ std::optional<Format> detectFormat(std::span<const std::uint8_t> bytes) {
     if (palette || !actSized) return Format::Riff;
   }
   // "BM" is two bytes any colour table may begin with: at its sizes the structure decides.
-  if (startsWith(bytes, kBmpMagic) && (!actSized || hasFittingBmpHeader(bytes)))
-    return Format::Bmp;
+  if (startsWith(bytes, kBmpMagic) && (!actSized || hasFittingBmpHeader(bytes))) return Format::Bmp;
   LineReader lines(bytes);
   if (const auto first = lines.next()) {
     if (first->text == kJascMagic) return Format::Jasc;

@@ -23,8 +23,7 @@ std::string FileError::describe(int code) {
 }
 
 FileError::FileError(std::string operation, std::string path, int code, std::string detail)
-    : std::runtime_error(
-          fileErrorText(operation, path, detail.empty() ? describe(code) : detail)),
+    : std::runtime_error(fileErrorText(operation, path, detail.empty() ? describe(code) : detail)),
       operation_(std::move(operation)),
       path_(std::move(path)),
       code_(code),

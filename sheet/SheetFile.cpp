@@ -207,10 +207,10 @@ constexpr mode_t kPermissionBits = 07777;
 // and a count mixed (splitmix64), as hex.
 std::string uniqueSuffix() {
   static std::atomic<std::uint64_t> counter{0};
-  std::uint64_t x = static_cast<std::uint64_t>(::getpid()) << 40 ^
-                    static_cast<std::uint64_t>(
-                        std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                    (counter.fetch_add(1) + 1) * 0x9E3779B97F4A7C15ULL;
+  std::uint64_t x =
+      static_cast<std::uint64_t>(::getpid()) << 40 ^
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      (counter.fetch_add(1) + 1) * 0x9E3779B97F4A7C15ULL;
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
   x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
   x ^= x >> 31;
@@ -224,9 +224,9 @@ int Temporary::create(const std::filesystem::path& folder, const std::string& ta
     const std::string candidate =
         (folder / ("." + targetName.substr(0, kTemporaryNameStem) + "." + uniqueSuffix() + ".new"))
             .string();
-    const int fd = ::open(candidate.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                          kNewFileMode);
+    const int fd =
+        ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+               kNewFileMode);
     if (fd >= 0) {
       path_ = candidate;
       return fd;
@@ -398,8 +398,8 @@ void replaceFile(const std::string& path, std::span<const std::uint8_t> bytes,
   }
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(fd.get(), bytes.data() + done, bytes.size() - done,
-                               static_cast<off_t>(done));
+    const ssize_t n =
+        ::pwrite(fd.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (n < 0) {
       const int code = errno;
       if (code == EINTR) continue;

@@ -37,7 +37,7 @@ const NameCase kNames[] = {
     {"Surrogate", "\xED\xA0\x80", "\"" + kBad + kBad + kBad + "\"", "[237, 160, 128]"},
     {"BeyondU10FFFF", "\xF4\x90\x80\x80", "\"" + kBad + kBad + kBad + kBad + "\"",
      "[244, 144, 128, 128]"},
-    {"LoneContinuation", "\x80" "a", "\"" + kBad + "a\"", "[128, 97]"},
+    {"LoneContinuation", std::string("\x80") + "a", "\"" + kBad + "a\"", "[128, 97]"},
 };
 
 class InfoJsonPath : public ::testing::TestWithParam<NameCase> {};
@@ -46,9 +46,9 @@ TEST_P(InfoJsonPath, IsValidUtf8WithTheBytesWhenNeeded) {
   const NameCase& c = GetParam();
   sheet::SheetBuffer buffer;
   const std::string json = infoJson(c.path, buffer, 0);
-  const std::string expected = "{\n  \"path\": " + c.pathLine + ",\n" +
-                               (c.bytesLine.empty() ? "" : "  \"path_bytes\": " + c.bytesLine + ",\n") +
-                               "  \"size\": 0,\n";
+  const std::string expected =
+      "{\n  \"path\": " + c.pathLine + ",\n" +
+      (c.bytesLine.empty() ? "" : "  \"path_bytes\": " + c.bytesLine + ",\n") + "  \"size\": 0,\n";
   EXPECT_EQ(json.substr(0, expected.size()), expected);
 }
 

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <iterator>
 #include <filesystem>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -167,19 +167,21 @@ TEST_P(OutputFault, KeepsTheOldFileByteForByte) {
   test_support::writeFile(sheet, sheetBytes(5));
   const fs::path out = folder_ / "out";
   fs::create_directory(out);
-  const std::string reason = std::string(std::strerror(fault.code)) +
-                             "; the old file is left as it was";
+  const std::string reason =
+      std::string(std::strerror(fault.code)) + "; the old file is left as it was";
   const struct {
     const char* name;
     std::string output;
     std::vector<std::string> args;
     std::string err;
   } writers[] = {
-      {"export", (out / "team.pal").string(),
+      {"export",
+       (out / "team.pal").string(),
        {"export", "-o", (out / "team.pal").string(), sheet.string()},
        "palette-tool: Cannot export " + (out / "team.pal").string() + ": could not " +
            fault.operation + ": " + reason + "\n"},
-      {"info", (out / "report.json").string(),
+      {"info",
+       (out / "report.json").string(),
        {"info", "--json", "-o", (out / "report.json").string(), sheet.string()},
        "palette-tool: " + (out / "report.json").string() + ": cannot " + fault.operation + ": " +
            reason + "\n"},

@@ -354,7 +354,8 @@ TEST_F(ToolTest, OutputDashIsStandardOutput) {
     const editor::test::Entry e = editor::test::entryAt(original, i);
     row.push_back({e.red, e.green, e.blue});
   }
-  const ToolRun exported = tool({"export", "--row", "7", "--format", "act", "-o", "-", "sheet.bmp"});
+  const ToolRun exported =
+      tool({"export", "--row", "7", "--format", "act", "-o", "-", "sheet.bmp"});
   EXPECT_EQ(exported.status, 0) << exported.err;
   EXPECT_EQ(exported.err, "");
   EXPECT_TRUE(sameBytes(palettefile::writePalette(palettefile::Format::Act, row, "sheet"),
@@ -380,17 +381,25 @@ TEST_F(ToolTest, OutputDashIsStandardOutput) {
 TEST_F(ToolTest, InfoJsonOfANameThatIsNotUtf8) {
   const std::string latin1 = "knight\xFF.bmp";
   writeSheet(latin1, seededSheet(4));
-  writeSheet("r\xC3\xB8" "dt.bmp", seededSheet(4));
+  writeSheet(
+      "r\xC3\xB8"
+      "dt.bmp",
+      seededSheet(4));
   const ToolRun bad = tool({"info", "--json", latin1});
   ASSERT_EQ(bad.status, 0) << bad.err;
-  EXPECT_TRUE(editor::test::mentions(bad.out, "  \"path\": \"knight\xEF\xBF\xBD.bmp\",\n"
-                                              "  \"path_bytes\": [107, 110, 105, 103, 104, 116, "
-                                              "255, 46, 98, 109, 112],\n"));
+  EXPECT_TRUE(editor::test::mentions(bad.out,
+                                     "  \"path\": \"knight\xEF\xBF\xBD.bmp\",\n"
+                                     "  \"path_bytes\": [107, 110, 105, 103, 104, 116, "
+                                     "255, 46, 98, 109, 112],\n"));
   EXPECT_EQ(bad.out.find('\xFF'), std::string::npos) << "a raw byte 0xFF in the JSON";
 
-  const ToolRun good = tool({"info", "--json", "r\xC3\xB8" "dt.bmp"});
+  const ToolRun good = tool({"info", "--json",
+                             "r\xC3\xB8"
+                             "dt.bmp"});
   ASSERT_EQ(good.status, 0) << good.err;
-  EXPECT_TRUE(editor::test::mentions(good.out, "  \"path\": \"r\xC3\xB8" "dt.bmp\",\n  \"size\""));
+  EXPECT_TRUE(editor::test::mentions(good.out,
+                                     "  \"path\": \"r\xC3\xB8"
+                                     "dt.bmp\",\n  \"size\""));
   EXPECT_FALSE(editor::test::mentions(good.out, "path_bytes"));
 }
 
@@ -425,7 +434,10 @@ const ErrorCase kErrors[] = {
      {"copy-row", "1", "2", "fifo"},
      1,
      "palette-tool: fifo: cannot open for reading: it is a FIFO\n"},
-    {"CheckFifo", {"check", "fifo"}, 1, "palette-tool: fifo: cannot open for reading: it is a FIFO\n"},
+    {"CheckFifo",
+     {"check", "fifo"},
+     1,
+     "palette-tool: fifo: cannot open for reading: it is a FIFO\n"},
     {"InfoDevice",
      {"info", "--json", "/dev/null"},
      1,
@@ -439,7 +451,10 @@ const ErrorCase kErrors[] = {
      {"check", "socket"},
      1,
      "palette-tool: socket: cannot open for reading: it is a socket\n"},
-    {"InfoSocket", {"info", "socket"}, 1, "palette-tool: socket: cannot open for reading: it is a socket\n"},
+    {"InfoSocket",
+     {"info", "socket"},
+     1,
+     "palette-tool: socket: cannot open for reading: it is a socket\n"},
     // A path cut at its NUL byte would name another file: the whole list is refused.
     {"NulByteInAPathFromStandardInput",
      {"set-entry", "3", "#102030", "-"},

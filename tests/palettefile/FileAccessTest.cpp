@@ -81,10 +81,9 @@ TEST_P(ExportFault, KeepsTheOldPaletteByteForByte) {
     writePaletteFile(path, Format::Jasc, test::ramp(256), "x");
     FAIL() << "written";
   } catch (const PaletteFileError& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot export " + path + ": could not " +
-                                         GetParam().operation + ": " +
-                                         std::strerror(GetParam().code) +
-                                         "; the old file is left as it was");
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot export " + path + ": could not " + GetParam().operation + ": " +
+                  std::strerror(GetParam().code) + "; the old file is left as it was");
     EXPECT_EQ(e.code(), GetParam().code);
   }
   write_fault::disarm();
@@ -142,30 +141,29 @@ TEST_P(NotARegularFile, ExportRefusesIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, NotARegularFile,
-    ::testing::Values(
-        KindCase{"Directory",
-                 [](const fs::path& dir) {
-                   fs::create_directory(dir / "folder.pal");
-                   return (dir / "folder.pal").string();
-                 },
-                 "it is a directory"},
-        KindCase{"Fifo",
-                 [](const fs::path& dir) {
-                   const auto path = (dir / "pipe.pal").string();
-                   EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
-                   return path;
-                 },
-                 "it is a FIFO"},
-        // Opened by nobody: the system refuses the open itself.
-        KindCase{"Socket",
-                 [](const fs::path& dir) {
-                   EXPECT_TRUE(test_support::makeSocket(dir / "socket.pal"));
-                   return (dir / "socket.pal").string();
-                 },
-                 "it is a socket"},
-        // Nothing is written: the device is refused before any change.
-        KindCase{"Device", [](const fs::path&) { return std::string("/dev/null"); },
-                 "it is a device"}),
+    ::testing::Values(KindCase{"Directory",
+                               [](const fs::path& dir) {
+                                 fs::create_directory(dir / "folder.pal");
+                                 return (dir / "folder.pal").string();
+                               },
+                               "it is a directory"},
+                      KindCase{"Fifo",
+                               [](const fs::path& dir) {
+                                 const auto path = (dir / "pipe.pal").string();
+                                 EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                                 return path;
+                               },
+                               "it is a FIFO"},
+                      // Opened by nobody: the system refuses the open itself.
+                      KindCase{"Socket",
+                               [](const fs::path& dir) {
+                                 EXPECT_TRUE(test_support::makeSocket(dir / "socket.pal"));
+                                 return (dir / "socket.pal").string();
+                               },
+                               "it is a socket"},
+                      // Nothing is written: the device is refused before any change.
+                      KindCase{"Device", [](const fs::path&) { return std::string("/dev/null"); },
+                               "it is a device"}),
     [](const auto& info) { return info.param.name; });
 
 // Reading follows a symbolic link to its file; writing through one is refused.

@@ -52,18 +52,20 @@ struct Field {
   std::uint32_t value;
 };
 Bytes actLikeABitmap(bool counted, const std::vector<Field>& fields) {
-  Bytes b = test::actBytes(test::ramp(256), counted ? std::optional<std::uint16_t>(256)
-                                                    : std::nullopt);
+  Bytes b =
+      test::actBytes(test::ramp(256), counted ? std::optional<std::uint16_t>(256) : std::nullopt);
   b[0] = 'B';
   b[1] = 'M';
   for (const Field& f : fields)
-    for (std::size_t i = 0; i < 4; ++i) b[f.offset + i] = static_cast<std::uint8_t>(f.value >> 8 * i);
+    for (std::size_t i = 0; i < 4; ++i)
+      b[f.offset + i] = static_cast<std::uint8_t>(f.value >> 8 * i);
   return b;
 }
 
 std::vector<Rgb> actColours(const Bytes& act) {
   std::vector<Rgb> colours;
-  for (std::size_t i = 0; i < 256; ++i) colours.push_back({act[3 * i], act[3 * i + 1], act[3 * i + 2]});
+  for (std::size_t i = 0; i < 256; ++i)
+    colours.push_back({act[3 * i], act[3 * i + 1], act[3 * i + 2]});
   return colours;
 }
 
@@ -135,12 +137,12 @@ std::vector<ReadCase> readCases() {
       actLooksLikeABitmap("Act772WithPixelsInsideTheHeader", true, {{2, 772}, {10, 20}, {14, 40}}),
       actLooksLikeABitmap("Act768WithTheSizeOfTheCountedForm", false,
                           {{2, 772}, {10, 118}, {14, 40}}),
-      {"Bmp772InfoHeader", bmpOfLength(test::bmpBytes(40, 4, 0, test::ramp(16)), 772),
-       Format::Bmp, test::ramp(16), ""},
-      {"Bmp768CoreHeader", bmpOfLength(test::bmpBytes(12, 4, 0, test::ramp(16)), 768),
-       Format::Bmp, test::ramp(16), ""},
-      {"Bmp772V5Header", bmpOfLength(test::bmpBytes(124, 4, 0, test::ramp(16)), 772),
-       Format::Bmp, test::ramp(16), ""},
+      {"Bmp772InfoHeader", bmpOfLength(test::bmpBytes(40, 4, 0, test::ramp(16)), 772), Format::Bmp,
+       test::ramp(16), ""},
+      {"Bmp768CoreHeader", bmpOfLength(test::bmpBytes(12, 4, 0, test::ramp(16)), 768), Format::Bmp,
+       test::ramp(16), ""},
+      {"Bmp772V5Header", bmpOfLength(test::bmpBytes(124, 4, 0, test::ramp(16)), 772), Format::Bmp,
+       test::ramp(16), ""},
       {"RiffKeepsEntryZero", test::riffBytes(kFour), Format::Riff, kFour, ""},
       {"RiffWrongDataSize", test::riffBytes(kFour, 0x0300, std::nullopt, 0), Format::Riff, kFour,
        "the data chunk says 0 bytes"},

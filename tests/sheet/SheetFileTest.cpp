@@ -231,9 +231,10 @@ TEST_P(NotARegularFile, IsRefusedAtOnceNamingItsKind) {
       }
     });
     EXPECT_TRUE(report.exitedNormally) << "the call blocked or crashed: " << report.text;
-    EXPECT_EQ(report.text, "Cannot open " + path + " for " +
-                               (op.name == "beginEdit" || op.name == "edit" ? "writing" : "reading") +
-                               ": it is " + GetParam().kind);
+    EXPECT_EQ(report.text,
+              "Cannot open " + path + " for " +
+                  (op.name == "beginEdit" || op.name == "edit" ? "writing" : "reading") +
+                  ": it is " + GetParam().kind);
     EXPECT_LT(std::chrono::steady_clock::now() - start, kLockWait) << "waited for the lock";
   }
   if (holder >= 0) ::close(holder);

@@ -301,9 +301,9 @@ TEST_P(ReplaceFault, LeavesTheOldFileAndNoTemporary) {
       EXPECT_EQ(e.code(), GetParam().code);
       const std::string outcome =
           path == existing ? "the old file is left as it was" : "no file was made";
-      EXPECT_NE(std::string(e.what()).find(std::string(std::strerror(GetParam().code)) + "; " +
-                                            outcome),
-                std::string::npos)
+      EXPECT_NE(
+          std::string(e.what()).find(std::string(std::strerror(GetParam().code)) + "; " + outcome),
+          std::string::npos)
           << e.what();
     }
     write_fault::disarm();

@@ -1,7 +1,5 @@
 #include "WriteFault.h"
 
-#include "FlushFault.h"
-
 #include <dlfcn.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -11,6 +9,8 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+
+#include "FlushFault.h"
 
 namespace test_support::write_fault {
 namespace {
@@ -111,9 +111,8 @@ const std::vector<DiskFault>& diskFaults() {
       {"DiskFullMidway",
        [](const std::filesystem::path& folder) { failWritesUnder(folder, kMidway, ENOSPC); },
        "write", ENOSPC},
-      {"WriteErrorAtTheFlush",
-       [](const std::filesystem::path&) { flush_fault::failEvery(true); }, "write to the disk",
-       EIO},
+      {"WriteErrorAtTheFlush", [](const std::filesystem::path&) { flush_fault::failEvery(true); },
+       "write to the disk", EIO},
       {"WriteErrorAtTheClose", [](const std::filesystem::path& folder) { failClosesUnder(folder); },
        "close", EIO},
   };
