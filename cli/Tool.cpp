@@ -44,7 +44,13 @@ const CLI::Validator kColour(
     },
     "#RRGGBB", "colour");
 
-// The file arguments with each "-" replaced by the lines of `in`; standard input is read once.
+// A list of paths on standard input that cannot be taken as given: a usage error.
+struct InputProblem {
+  std::string message;
+};
+
+// The file arguments with each "-" replaced by the lines of `in`; standard input is read once. A
+// line holding a NUL byte is refused: the system would take the path only up to it, another file.
 std::vector<std::string> expandPaths(const std::vector<std::string>& given, std::istream& in) {
   std::vector<std::string> paths;
   bool readInput = false;
@@ -55,13 +61,21 @@ std::vector<std::string> expandPaths(const std::vector<std::string>& given, std:
     }
     if (readInput) continue;
     readInput = true;
+    int number = 0;
     for (std::string line; std::getline(in, line);) {
+      ++number;
+      if (line.find('\0') != std::string::npos)
+        throw InputProblem{"standard input line " + std::to_string(number) +
+                           ": a path cannot contain a NUL byte"};
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (!line.empty()) paths.push_back(line);
     }
   }
   return paths;
 }
+
+// "-o -" is standard output.
+bool toStandardOutput(const std::string& output) { return output.empty() || output == "-"; }
 
 // The options every command on many files takes.
 struct Batch {
@@ -182,7 +196,12 @@ void Tool::define() {
   addFiles(check_, o_.batch, false, false);
 
   info_ = command("info", "size, layout, the palette rows and entries the pixels use, the palette");
-  info_->add_flag("--json", o_.json, "one JSON object");
+  info_->add_flag("--json", o_.json,
+                  "one JSON object; a path that is not UTF-8 has U+FFFD for each bad sequence in "
+                  "\"path\", and its bytes as numbers in \"path_bytes\"");
+  info_->add_option("-o,--output", o_.output,
+                    "the file to write the report to; - (the default) "
+                    "is standard output");
   info_->add_option("FILE", o_.file, "a sheet")->required();
 
   preview_ = command("preview",
@@ -234,7 +253,10 @@ void Tool::define() {
       ->add_option("--format", o_.format,
                    "jasc, riff, gpl, act, hex or paintnet (default: by OUT's extension)")
       ->check(CLI::IsMember(kExportFormats));
-  export_->add_option("-o,--output", o_.output, "the palette file to write")->required();
+  export_
+      ->add_option("-o,--output", o_.output,
+                   "the palette file to write; - is standard output (give --format)")
+      ->required();
   export_->add_option("FILE", o_.file, "a sheet")->required();
 
   import_ = command("import",
@@ -362,7 +384,12 @@ int Tool::run(const std::vector<std::string>& args) {
 }
 
 int Tool::onFiles(const FileTask& task) {
-  const std::vector<std::string> paths = expandPaths(o_.batch.files, in_);
+  std::vector<std::string> paths;
+  try {
+    paths = expandPaths(o_.batch.files, in_);
+  } catch (const InputProblem& problem) {
+    return usage(problem.message, app_.get_subcommands().front()->get_name());
+  }
   return runOnFiles(paths, o_.batch.jobs, documentOptions_, task, out_, err_) ? kExitSuccess
                                                                               : kExitFailure;
 }
@@ -385,7 +412,22 @@ int Tool::info() {
   std::error_code ec;
   const std::uintmax_t length = fs::file_size(o_.file, ec);
   const std::uint64_t fileLength = ec ? static_cast<std::uint64_t>(buffer.bytesRead) : length;
-  out_ << (o_.json ? infoJson(o_.file, buffer, fileLength) : infoText(o_.file, buffer, fileLength));
+  const std::string report =
+      o_.json ? infoJson(o_.file, buffer, fileLength) : infoText(o_.file, buffer, fileLength);
+  if (toStandardOutput(o_.output)) {
+    out_ << report;
+    return kExitSuccess;
+  }
+  // Never over the sheet the report is about.
+  std::vector<sheet::FileIdentity> keep;
+  if (const std::optional<sheet::FileIdentity> sheetFile = sheet::identityOf(o_.file))
+    keep.push_back(*sheetFile);
+  try {
+    sheet::replaceFile(o_.output,
+                       {reinterpret_cast<const std::uint8_t*>(report.data()), report.size()}, keep);
+  } catch (const std::exception& e) {
+    return fileFailure(o_.output, e);
+  }
   return kExitSuccess;
 }
 
@@ -409,13 +451,31 @@ int Tool::exportPalette() {
   } catch (const std::exception& e) {
     return fileFailure(o_.file, e);
   }
-  // The palette file must not take the sheet's place: a writer overwrites whatever OUT names.
+  const std::vector<palettefile::Rgb> colours = exportColours(buffer, o_.row.value_or(-1));
+  if (toStandardOutput(o_.output)) {
+    // The palette's bytes alone: no line about them, which would join them on standard output.
+    try {
+      const std::vector<std::uint8_t> bytes =
+          palettefile::writePalette(*format, colours, fs::path(o_.file).stem().string());
+      out_.write(reinterpret_cast<const char*>(bytes.data()),
+                 static_cast<std::streamsize>(bytes.size()));
+      out_.flush();
+    } catch (const std::exception& e) {
+      err_ << toolMessage(std::string("Cannot export to standard output: ") + e.what());
+      return kExitFailure;
+    }
+    if (!out_) {
+      err_ << toolMessage("Cannot export to standard output: the write failed");
+      return kExitFailure;
+    }
+    return kExitSuccess;
+  }
+  // The palette file must not take the sheet's place: a writer replaces whatever OUT names.
   const std::optional<sheet::FileIdentity> sheetFile = sheet::identityOf(o_.file);
   if (sheetFile && sheet::identityOf(o_.output) == sheetFile) {
     err_ << toolMessage(o_.output + ": cannot export over the sheet it is read from");
     return kExitFailure;
   }
-  const std::vector<palettefile::Rgb> colours = exportColours(buffer, o_.row.value_or(-1));
   try {
     palettefile::writePaletteFile(o_.output, *format, colours, fs::path(o_.file).stem().string());
   } catch (const std::exception& e) {

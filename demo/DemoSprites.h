@@ -14,7 +14,7 @@ namespace demo {
 // and new-sheet buffer, and write only inside the start directory:
 //   "raw demo/"  source sheets for the recoloured sprite variants
 //   "raw/"       the portrait sources, under the same names
-//   "release/"   output, which must exist; files in it are overwritten
+//   "release/"   output, which must exist; files in it are replaced
 //   "demosprite.bmp"  the blank sheet of "Custom demo sprite"
 // An output is never written through a link, and never over the open sheet or a source.
 // Failures throw sheet::FileError or sheet::NotASheetError; files written before stay.

@@ -1,6 +1,7 @@
 // Reading and writing palette files on disk. Only regular files are read or written: a FIFO or
 // device would block or swallow the bytes, and a symbolic link being written through could point
-// anywhere.
+// anywhere. A palette is written as the sheet library writes every new file (replaceFile), so an
+// export that fails keeps the palette that was there.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +13,8 @@
 #include <utility>
 
 #include "palettefile/PaletteFile.h"
+#include "sheet/SheetError.h"
+#include "sheet/SheetFile.h"
 
 namespace palettefile {
 namespace {
@@ -22,7 +25,6 @@ using Operation = PaletteFileError::Operation;
 // it is read into memory.
 constexpr std::size_t kMaxFileSize = std::size_t{64} << 20;
 constexpr std::size_t kReadChunk = 64 << 10;
-constexpr mode_t kNewFileMode = 0666;
 
 class Descriptor {
  public:
@@ -72,8 +74,15 @@ std::string tooLarge(std::uint64_t size) {
 Palette readPaletteFile(const std::string& path) {
   constexpr Operation kImport = Operation::Import;
   // O_NONBLOCK: opening a FIFO must not wait for a writer; the kind is checked before any read.
+  // A kind the system will not open at all (a socket) is named all the same.
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (fd.get() < 0) fail(kImport, path, errno);
+  if (fd.get() < 0) {
+    const int code = errno;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      fail(kImport, path, code, kindOf(st.st_mode));
+    fail(kImport, path, code);
+  }
   struct stat st {};
   requireRegular(fd.get(), kImport, path, &st);
   if (static_cast<std::uint64_t>(st.st_size) > kMaxFileSize)
@@ -109,34 +118,15 @@ void writePaletteFile(const std::string& path, Format format, std::span<const Rg
     fail(kExport, path, 0, e.what());
   }
 
-  // No O_TRUNC: nothing is changed before the file is known to be a regular one. O_NOFOLLOW
-  // refuses a symbolic link as the last component; O_NONBLOCK keeps a FIFO from blocking the
-  // open.
-  Descriptor fd(::open(path.c_str(),
-                       O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                       kNewFileMode));
-  if (fd.get() < 0) {
-    const int code = errno;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-      fail(kExport, path, code, kindOf(st.st_mode));
-    fail(kExport, path, code);
+  try {
+    sheet::replaceFile(path, bytes);
+  } catch (const sheet::FileError& e) {
+    // A refusal before anything is written reads as the reason alone; a step that failed later
+    // is named, with what became of the old file.
+    const bool refused = e.operation() == "open for writing";
+    fail(kExport, path, e.code(),
+         refused ? e.reason() : "could not " + e.operation() + ": " + e.reason());
   }
-  struct stat st {};
-  requireRegular(fd.get(), kExport, path, &st);
-  if (::ftruncate(fd.get(), 0) != 0) fail(kExport, path, errno);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(kExport, path, errno);
-    }
-    if (n == 0) fail(kExport, path, ENOSPC);
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fdatasync(fd.get()) != 0) fail(kExport, path, errno);
-  closeChecked(fd, kExport, path);
 }
 
 }  // namespace palettefile

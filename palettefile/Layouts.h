@@ -20,6 +20,7 @@
 //
 // Windows bitmap (.bmp), read only, integers little-endian:
 //        0     2  "BM"
+//        2     4  size of the file
 //       10     4  offset of the pixel data
 //       14     4  info header size: 12 (OS/2 1.x core), 16-64 (OS/2 2.x and Windows 40, 52, 56),
 //                 108 (V4) or 124 (V5)
@@ -74,6 +75,7 @@ inline constexpr std::uint16_t kActNoTransparentIndex = 0xFFFF;
 
 // Windows bitmap.
 inline constexpr std::string_view kBmpMagic = "BM";
+inline constexpr std::size_t kBmpFileSizeField = 2;
 inline constexpr std::size_t kBmpPixelOffsetField = 10;
 inline constexpr std::size_t kBmpInfoHeaderOffset = 14;
 inline constexpr std::size_t kBmpCoreBitsOffset = 24;
@@ -96,6 +98,11 @@ constexpr bool validBmpHeaderSize(std::uint32_t size) {
          (size >= kBmpMinInfoHeaderSize && size <= kBmpMaxOs2HeaderSize) ||
          size == kBmpV4HeaderSize || size == kBmpV5HeaderSize;
 }
+
+// The info header sizes the common writers use: core, Windows 3 (40), its two extensions with
+// the colour masks (52, 56), V4 and V5. A file that might be an Adobe colour table is taken for a
+// bitmap only with one of these.
+inline constexpr std::array<std::uint32_t, 6> kBmpCommonHeaderSizes = {12, 40, 52, 56, 108, 124};
 
 // PNG.
 inline constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P',  'N',  'G',

@@ -73,6 +73,20 @@ bool startsWith(Bytes bytes, std::string_view prefix) {
                     [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 
+// A bitmap header that fits the whole file: "BM", the file's own length in the size field, a
+// common info header size, and pixels that start after the headers and inside the file. An
+// Adobe colour table, whose first bytes are any colours, almost never has all of these.
+bool hasFittingBmpHeader(Bytes bytes) {
+  if (!startsWith(bytes, kBmpMagic) || bytes.size() < kBmpInfoHeaderOffset + 4) return false;
+  const std::uint32_t fileSize = sheet::readLe32(bytes.data() + kBmpFileSizeField);
+  const std::uint32_t pixels = sheet::readLe32(bytes.data() + kBmpPixelOffsetField);
+  const std::uint32_t headerSize = sheet::readLe32(bytes.data() + kBmpInfoHeaderOffset);
+  return fileSize == bytes.size() &&
+         std::find(kBmpCommonHeaderSizes.begin(), kBmpCommonHeaderSizes.end(), headerSize) !=
+             kBmpCommonHeaderSizes.end() &&
+         pixels >= kBmpInfoHeaderOffset + headerSize && pixels < bytes.size();
+}
+
 // No control bytes but tabs and line ends: what a text palette holds and a binary one almost
 // never does.
 bool looksLikeText(Bytes bytes) {
@@ -168,11 +182,8 @@ std::optional<Format> detectFormat(std::span<const std::uint8_t> bytes) {
         startsWith(bytes.subspan(std::min(bytes.size(), kRiffFormOffset)), kRiffPaletteForm);
     if (palette || !actSized) return Format::Riff;
   }
-  if (startsWith(bytes, kBmpMagic)) {
-    const bool header = bytes.size() >= kBmpInfoHeaderOffset + 4 &&
-                        validBmpHeaderSize(sheet::readLe32(bytes.data() + kBmpInfoHeaderOffset));
-    if (header || !actSized) return Format::Bmp;
-  }
+  // "BM" is two bytes any colour table may begin with: at its sizes the structure decides.
+  if (startsWith(bytes, kBmpMagic) && (!actSized || hasFittingBmpHeader(bytes))) return Format::Bmp;
   LineReader lines(bytes);
   if (const auto first = lines.next()) {
     if (first->text == kJascMagic) return Format::Jasc;

@@ -83,7 +83,10 @@ class PaletteFileError : public std::runtime_error {
 };
 
 // The format whose first bytes `bytes` begin with. An Adobe colour table has no signature: a file
-// of exactly 768 or 772 bytes that matches nothing else is taken as one.
+// of exactly 768 or 772 bytes that matches nothing else is taken as one. At those sizes the
+// structure goes before the magic: "BM" makes a bitmap only with a header that fits the file (its
+// size, a common info header size, where the pixels start), and a hex list or Paint.NET palette
+// only a file that is all text.
 std::optional<Format> detectFormat(std::span<const std::uint8_t> bytes);
 
 // Reads a palette of any format `detectFormat` knows. Throws PaletteFileError naming
@@ -99,9 +102,10 @@ Palette readPaletteFile(const std::string& path);
 std::vector<std::uint8_t> writePalette(Format format, std::span<const Rgb> colours,
                                        const std::string& name);
 
-// Writes `writePalette`'s bytes to `path`, created if missing. An existing file is rewritten in
-// place only when it is a regular file: a symbolic link, directory, FIFO or device is refused
-// before anything is changed. The data reaches the disk before this returns. Throws
+// Writes `writePalette`'s bytes to `path`, created if missing, through sheet::replaceFile: a new
+// file beside it, on the disk before it takes the name. An existing file is replaced only when it
+// is a regular file: a symbolic link, directory, FIFO or device is refused before anything is
+// written, and an export that fails on the way leaves the old file byte for byte. Throws
 // PaletteFileError.
 void writePaletteFile(const std::string& path, Format format, std::span<const Rgb> colours,
                       const std::string& name);

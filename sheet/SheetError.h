@@ -20,11 +20,17 @@ class FileError : public std::runtime_error {
   const std::string& operation() const { return operation_; }
   const std::string& path() const { return path_; }
   int code() const { return code_; }
+  // What the text says after the colon: `detail`, or the system's wording for `code`.
+  const std::string& reason() const { return reason_; }
+
+  // The system's wording for `code`, kShortWrite included.
+  static std::string describe(int code);
 
  private:
   std::string operation_;
   std::string path_;
   int code_;
+  std::string reason_;
 };
 
 // A file that exists and can be read but does not have the sheet layout, so addressing it at the

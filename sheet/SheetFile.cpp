@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <utility>
@@ -50,17 +53,33 @@ const char* kindOf(mode_t mode) {
   return "not a regular file";
 }
 
+// Refuses the open file unless it is a regular one, naming what it is; `opening` is the open's
+// operation, as the message gives it.
+void requireRegular(int fd, const std::string& path, const char* opening) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw FileError("inspect", path, errno);
+  if (!S_ISREG(st.st_mode))
+    throw FileError(opening, path, EINVAL, std::string("it is ") + kindOf(st.st_mode));
+}
+
 // Takes the advisory lock `operation` (LOCK_SH or LOCK_EX) on the open file, waiting up to
 // kLockWait for another program to let go of it. Where the file system offers no flock at all
 // (some network and FUSE mounts) the cycle goes on unlocked, as it would against a program that
-// does not lock.
-void lockFile(int fd, int operation, const std::string& path, const char* what) {
+// does not lock. A lock not granted at once may be one on a FIFO or on /dev/null (flock(1) is
+// often run on it): that is refused as what it is before any wait, not reported as held.
+void lockFile(int fd, int operation, const std::string& path, const char* what,
+              const char* opening) {
   const auto deadline = std::chrono::steady_clock::now() + kLockWait;
   auto pause = std::chrono::milliseconds(1);
+  bool kindChecked = false;
   for (;;) {
     if (::flock(fd, operation | LOCK_NB) == 0) return;
     const int code = errno;
     if (code == EINTR) continue;
+    if (!kindChecked) {
+      requireRegular(fd, path, opening);
+      kindChecked = true;
+    }
     if (code == ENOLCK || code == EOPNOTSUPP || code == ENOSYS || code == EINVAL) return;
     if (code != EWOULDBLOCK) throw FileError(what, path, code);
     if (std::chrono::steady_clock::now() >= deadline)
@@ -99,17 +118,19 @@ Descriptor openExisting(const std::string& path, Access access, std::uint64_t* l
   const char* operation = write ? "open for writing" : "open for reading";
   const int flags = (write ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   if (path.empty()) throw FileError(operation, "\"\"", ENOENT);
-  // A directory cannot be opened for writing at all: on EISDIR the path's kind is looked up so
-  // the message names it.
+  // Some kinds cannot be opened at all: a directory for writing (EISDIR), a socket or a terminal
+  // device without its driver (ENXIO), a device the user may not read (EACCES). The path's kind
+  // is looked up then, so the message says what it is rather than the system's wording for a
+  // file.
   Descriptor fd(::open(path.c_str(), flags));
   if (fd.get() < 0) {
     const int code = errno;
     struct stat st {};
-    if (code == EISDIR && ::stat(path.c_str(), &st) == 0)
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
       throw FileError(operation, path, code, std::string("it is ") + kindOf(st.st_mode));
     throw FileError(operation, path, code);
   }
-  lockFile(fd.get(), write ? LOCK_EX : LOCK_SH, path, write ? "edit" : "read");
+  lockFile(fd.get(), write ? LOCK_EX : LOCK_SH, path, write ? "edit" : "read", operation);
   *length = regularFileLength(fd.get(), path, operation);
   // O_NONBLOCK stays set: it has no effect on a regular file's reads and writes.
   return fd;
@@ -152,6 +173,91 @@ void flushChecked(int fd, const std::string& path) {
 
 void closeChecked(Descriptor& fd, const std::string& path) {
   if (::close(fd.release()) != 0) throw FileError("close", path, errno);
+}
+
+// The new file a replacement is written to: hidden, beside the target, named after it and
+// unique. Removed when it goes unless `commit` was called: then it has taken the target's name.
+class Temporary {
+ public:
+  Temporary() = default;
+  ~Temporary() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  Temporary(const Temporary&) = delete;
+  Temporary& operator=(const Temporary&) = delete;
+
+  // Creates it (O_EXCL, 0666 less the umask) and returns its descriptor; -1 with errno set when
+  // the folder takes no new file.
+  int create(const std::filesystem::path& folder, const std::string& targetName);
+  const std::string& path() const { return path_; }
+  void commit() { path_.clear(); }
+
+ private:
+  std::string path_;
+};
+
+// The part of the target's name a temporary's name repeats: enough to tell whose it is, short
+// enough that the whole stays within any file system's limit of 255 bytes.
+constexpr std::size_t kTemporaryNameStem = 96;
+constexpr int kTemporaryTries = 64;
+constexpr mode_t kNewFileMode = 0666;
+constexpr mode_t kPermissionBits = 07777;
+
+// A name part that no other program or thread picks at the same moment: the process, the time
+// and a count mixed (splitmix64), as hex.
+std::string uniqueSuffix() {
+  static std::atomic<std::uint64_t> counter{0};
+  std::uint64_t x =
+      static_cast<std::uint64_t>(::getpid()) << 40 ^
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      (counter.fetch_add(1) + 1) * 0x9E3779B97F4A7C15ULL;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+  x ^= x >> 31;
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(x));
+  return text;
+}
+
+int Temporary::create(const std::filesystem::path& folder, const std::string& targetName) {
+  for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
+    const std::string candidate =
+        (folder / ("." + targetName.substr(0, kTemporaryNameStem) + "." + uniqueSuffix() + ".new"))
+            .string();
+    const int fd =
+        ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+               kNewFileMode);
+    if (fd >= 0) {
+      path_ = candidate;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// What a failure of the replacement left: the old file, or no file at all.
+std::string keptText(int code, bool existed) {
+  return FileError::describe(code) +
+         (existed ? "; the old file is left as it was" : "; no file was made");
+}
+
+// Flushes the folder's entry for a file just renamed into it. A file system that cannot flush a
+// folder (EINVAL, EROFS) keeps its entries its own way; a folder that cannot be opened for
+// reading is left to the kernel's writeback.
+void flushFolder(const std::filesystem::path& folder, const std::string& path) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  Descriptor held(fd);
+  while (::fsync(held.get()) != 0) {
+    const int code = errno;
+    if (code == EINTR) continue;
+    if (code == EINVAL || code == EROFS || code == ENOTSUP) return;
+    throw FileError("write to the disk", path, code,
+                    FileError::describe(code) +
+                        "; the new file is in place, but its name may not survive a crash");
+  }
 }
 
 void requireSheet(const std::string& path, const SheetBuffer& buffer, std::uint64_t length) {
@@ -251,34 +357,75 @@ void SheetFile::abandonEdit() noexcept {
 
 void SheetFile::writeNew(const std::string& path, const std::uint8_t* data, std::size_t count,
                          const std::vector<FileIdentity>& keep) {
-  // No O_TRUNC: what the path names is checked first, and only a plain file of our own is
-  // truncated. O_NOFOLLOW refuses a link in the last place of the path; O_NONBLOCK makes a FIFO
-  // without a reader fail at once instead of hanging the window.
-  const char* operation = "open for writing";
-  Descriptor fd(::open(path.c_str(),
-                       O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
-  if (fd.get() < 0) {
+  replaceFile(path, std::span<const std::uint8_t>(data, count), keep);
+}
+
+void replaceFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                 const std::vector<FileIdentity>& keep) {
+  namespace fs = std::filesystem;
+  const char* opening = "open for writing";
+  if (path.empty()) throw FileError(opening, "\"\"", ENOENT);
+  // What the name holds now, the name itself and not what a link points to: every refusal is
+  // made here, before a byte is written anywhere.
+  struct stat old {};
+  bool existed = false;
+  if (::lstat(path.c_str(), &old) == 0) {
+    if (S_ISLNK(old.st_mode)) throw FileError(opening, path, ELOOP, "it is a symbolic link");
+    if (!S_ISREG(old.st_mode))
+      throw FileError(opening, path, S_ISDIR(old.st_mode) ? EISDIR : EINVAL,
+                      std::string("it is ") + kindOf(old.st_mode));
+    const FileIdentity target{static_cast<std::uint64_t>(old.st_dev),
+                              static_cast<std::uint64_t>(old.st_ino)};
+    if (std::find(keep.begin(), keep.end(), target) != keep.end())
+      throw FileError(opening, path, EINVAL, "it is the same file as one being read");
+    existed = true;
+  } else if (errno != ENOENT) {
+    throw FileError(opening, path, errno);
+  }
+  const fs::path target(path);
+  const std::string name = target.filename().string();
+  if (name.empty() || name == "." || name == "..") throw FileError(opening, path, EISDIR);
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+
+  Temporary temporary;
+  Descriptor fd(temporary.create(folder, name));
+  if (fd.get() < 0) throw FileError(opening, path, errno);
+  if (existed) {
+    // Best effort: a user may not give a file away, and some file systems keep no modes. The
+    // owner goes first, as a change of owner clears the set-user-ID bit.
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
+      (void)!::fchown(fd.get(), old.st_uid, old.st_gid);
+    (void)!::fchmod(fd.get(), old.st_mode & kPermissionBits);
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        ::pwrite(fd.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0) {
+      const int code = errno;
+      if (code == EINTR) continue;
+      throw FileError("write", path, code, keptText(code, existed));
+    }
+    if (n == 0)
+      throw FileError("write", path, FileError::kShortWrite,
+                      keptText(FileError::kShortWrite, existed));
+    done += static_cast<std::size_t>(n);
+  }
+  while (::fdatasync(fd.get()) != 0) {
     const int code = errno;
-    if (code == ELOOP) throw FileError(operation, path, code, "it is a symbolic link");
-    struct stat st {};
-    if (code == EISDIR && ::lstat(path.c_str(), &st) == 0)
-      throw FileError(operation, path, code, std::string("it is ") + kindOf(st.st_mode));
-    throw FileError(operation, path, code);
+    if (code == EINTR) continue;
+    throw FileError("write to the disk", path, code, keptText(code, existed));
   }
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) throw FileError("inspect", path, errno);
-  if (!S_ISREG(st.st_mode))
-    throw FileError(operation, path, EINVAL, std::string("it is ") + kindOf(st.st_mode));
-  const FileIdentity target{static_cast<std::uint64_t>(st.st_dev),
-                            static_cast<std::uint64_t>(st.st_ino)};
-  if (std::find(keep.begin(), keep.end(), target) != keep.end())
-    throw FileError(operation, path, EINVAL, "it is the same file as one being read");
-  while (::ftruncate(fd.get(), 0) != 0) {
-    if (errno != EINTR) throw FileError("truncate", path, errno);
+  if (::close(fd.release()) != 0) {
+    const int code = errno;
+    throw FileError("close", path, code, keptText(code, existed));
   }
-  writeAll(fd.get(), path, data, count);
-  flushChecked(fd.get(), path);
-  closeChecked(fd, path);
+  if (::rename(temporary.path().c_str(), path.c_str()) != 0) {
+    const int code = errno;
+    throw FileError("replace", path, code, keptText(code, existed));
+  }
+  temporary.commit();
+  flushFolder(folder, path);
 }
 
 void SheetFile::flush(const std::string& path) {

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <cstddef>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,18 @@ struct FileIdentity {
 
 // The identity of the file `path` names after following links; nothing when it does not exist.
 std::optional<FileIdentity> identityOf(const std::string& path);
+
+// Makes `bytes` the whole content of `path`, created if missing, so that the name never holds a
+// part of them: they go to a new file of a unique name in the same folder, which is flushed to
+// the disk (fdatasync) and closed, and only then renamed over `path`; the folder is flushed last.
+// Any failure before the rename removes the new file and leaves the old one byte for byte, and
+// says so. Before anything is written `path` is refused when it is a link in the last place (the
+// folders on the way may be links), a directory, FIFO, device or socket, or one of the files in
+// `keep`. A file replaced keeps its permission bits, and its owner where that is allowed; a new
+// one gets 0666 less the umask. Other hard links to a replaced file keep its old bytes. Throws
+// FileError naming `path`.
+void replaceFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                 const std::vector<FileIdentity>& keep = {});
 
 // How long a cycle waits for another program's lock on the sheet before it gives up.
 inline constexpr std::chrono::milliseconds kLockWait{1500};
@@ -98,10 +111,8 @@ class SheetFile {
     }
   }
 
-  // Writes `count` bytes of `data` as the whole content of `path`, creating it if needed, and
-  // flushes them to the disk. The target must be a regular file and not a link (the folders on
-  // the way may be links), and must not be any of the files in `keep`; it is truncated only after
-  // these checks, so a refused target is left as it was.
+  // Writes `count` bytes of `data` as the whole content of `path` through `replaceFile`: a
+  // refused target, or a failure before the bytes are whole on the disk, leaves it as it was.
   static void writeNew(const std::string& path, const std::uint8_t* data, std::size_t count,
                        const std::vector<FileIdentity>& keep = {});
 

@@ -1,13 +1,16 @@
-// palette-tool's batches in this process (cli::run), on a disk whose writeback fails for one
-// sheet: the flush that ends the batch is the only place that error shows, so the sheet must be
-// reported failed, and every sheet written is flushed exactly once, after its edits.
+// palette-tool in this process (cli::run), on a disk that fails. A batch whose writeback fails for
+// one sheet: the flush that ends the batch is the only place that error shows, so the sheet must
+// be reported failed, and every sheet written is flushed exactly once, after its edits. An export
+// or a report written to a file when the disk fills up or fails: the old file stays.
 
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -15,6 +18,7 @@
 
 #include "FlushFault.h"
 #include "TestSupport.h"
+#include "WriteFault.h"
 #include "cli/Tool.h"
 #include "sheet/SheetLayout.h"
 
@@ -23,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace flush_fault = test_support::flush_fault;
+namespace write_fault = test_support::write_fault;
 using test_support::Bytes;
 
 struct ToolResult {
@@ -145,6 +150,59 @@ TEST_P(ToolFlushTest, AFailingFlushFailsThatSheetAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tool, ToolFlushTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class OutputFault : public ::testing::TestWithParam<write_fault::DiskFault> {
+ protected:
+  void TearDown() override { write_fault::disarm(); }
+
+  test_support::TempFolder folder_{"palette-tool-output"};
+};
+
+// The palette and the report go into a folder of their own, which alone the fault hits: the
+// sheet is read from beside it.
+TEST_P(OutputFault, KeepsTheOldFileByteForByte) {
+  const write_fault::DiskFault& fault = GetParam();
+  const fs::path sheet = folder_ / "sheet.bmp";
+  test_support::writeFile(sheet, sheetBytes(5));
+  const fs::path out = folder_ / "out";
+  fs::create_directory(out);
+  const std::string reason =
+      std::string(std::strerror(fault.code)) + "; the old file is left as it was";
+  const struct {
+    const char* name;
+    std::string output;
+    std::vector<std::string> args;
+    std::string err;
+  } writers[] = {
+      {"export",
+       (out / "team.pal").string(),
+       {"export", "-o", (out / "team.pal").string(), sheet.string()},
+       "palette-tool: Cannot export " + (out / "team.pal").string() + ": could not " +
+           fault.operation + ": " + reason + "\n"},
+      {"info",
+       (out / "report.json").string(),
+       {"info", "--json", "-o", (out / "report.json").string(), sheet.string()},
+       "palette-tool: " + (out / "report.json").string() + ": cannot " + fault.operation + ": " +
+           reason + "\n"},
+  };
+  for (const auto& w : writers) {
+    SCOPED_TRACE(w.name);
+    const Bytes old(2000, 'o');
+    test_support::writeFile(w.output, old);
+    fault.arm(out);
+    const ToolResult result = runTool(w.args);
+    write_fault::disarm();
+    EXPECT_EQ(result.status, kExitFailure);
+    EXPECT_EQ(result.err, w.err);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(test_support::sameBytes(old, test_support::readFile(w.output)));
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2)
+      << "a temporary file was left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, OutputFault, ::testing::ValuesIn(write_fault::diskFaults()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A dry run writes nothing, so it has nothing to flush.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "EditorTestSupport.h"
+#include "TestSupport.h"
 #include "ToolRunner.h"
 #include "demo/DemoSprites.h"
 #include "document/HistoryJournal.h"
@@ -29,6 +30,7 @@ namespace cli_test {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 using editor::test::Bytes;
 using editor::test::makeSheet;
 using editor::test::readBytes;
@@ -342,6 +344,65 @@ TEST_F(ToolTest, InfoCountsThePixelsOfEachRowAndEntry) {
   EXPECT_TRUE(editor::test::mentions(text.out, "entry 201 #102030: 1 pixels"));
 }
 
+// "-o -" is standard output, for export and info alike, and no file named "-" is made; "-o FILE"
+// puts the report into FILE instead.
+TEST_F(ToolTest, OutputDashIsStandardOutput) {
+  const Bytes original = seededSheet(3);
+  writeSheet("sheet.bmp", original);
+  std::vector<palettefile::Rgb> row;
+  for (int i = 16 * 7; i < 16 * 8; ++i) {
+    const editor::test::Entry e = editor::test::entryAt(original, i);
+    row.push_back({e.red, e.green, e.blue});
+  }
+  const ToolRun exported =
+      tool({"export", "--row", "7", "--format", "act", "-o", "-", "sheet.bmp"});
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  EXPECT_EQ(exported.err, "");
+  EXPECT_TRUE(sameBytes(palettefile::writePalette(palettefile::Format::Act, row, "sheet"),
+                        Bytes(exported.out.begin(), exported.out.end())));
+
+  const ToolRun report = tool({"info", "--json", "sheet.bmp"});
+  ASSERT_EQ(report.status, 0) << report.err;
+  const ToolRun dash = tool({"info", "--json", "-o", "-", "sheet.bmp"});
+  EXPECT_EQ(dash.status, 0) << dash.err;
+  EXPECT_EQ(dash.out, report.out);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(file("-"))));
+
+  const ToolRun toFile = tool({"info", "--json", "-o", "report.json", "sheet.bmp"});
+  EXPECT_EQ(toFile.status, 0) << toFile.err;
+  EXPECT_EQ(toFile.out, "");
+  const Bytes written = readBytes(file("report.json"));
+  EXPECT_EQ(std::string(written.begin(), written.end()), report.out);
+  EXPECT_TRUE(sameBytes(original, readBytes(file("sheet.bmp"))));
+}
+
+// The report stays valid UTF-8 JSON whatever bytes the file's name holds: "path" with U+FFFD for
+// each bad sequence, and "path_bytes" with the name's bytes, only for a name that needs it.
+TEST_F(ToolTest, InfoJsonOfANameThatIsNotUtf8) {
+  const std::string latin1 = "knight\xFF.bmp";
+  writeSheet(latin1, seededSheet(4));
+  writeSheet(
+      "r\xC3\xB8"
+      "dt.bmp",
+      seededSheet(4));
+  const ToolRun bad = tool({"info", "--json", latin1});
+  ASSERT_EQ(bad.status, 0) << bad.err;
+  EXPECT_TRUE(editor::test::mentions(bad.out,
+                                     "  \"path\": \"knight\xEF\xBF\xBD.bmp\",\n"
+                                     "  \"path_bytes\": [107, 110, 105, 103, 104, 116, "
+                                     "255, 46, 98, 109, 112],\n"));
+  EXPECT_EQ(bad.out.find('\xFF'), std::string::npos) << "a raw byte 0xFF in the JSON";
+
+  const ToolRun good = tool({"info", "--json",
+                             "r\xC3\xB8"
+                             "dt.bmp"});
+  ASSERT_EQ(good.status, 0) << good.err;
+  EXPECT_TRUE(editor::test::mentions(good.out,
+                                     "  \"path\": \"r\xC3\xB8"
+                                     "dt.bmp\",\n  \"size\""));
+  EXPECT_FALSE(editor::test::mentions(good.out, "path_bytes"));
+}
+
 // --- Errors --------------------------------------------------------------------------------------
 
 struct ErrorCase {
@@ -350,6 +411,7 @@ struct ErrorCase {
   int status;
   std::string err;  // standard error, whole
   std::string out = {};
+  std::string input = {};  // standard input
 };
 
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
@@ -372,6 +434,40 @@ const ErrorCase kErrors[] = {
      {"copy-row", "1", "2", "fifo"},
      1,
      "palette-tool: fifo: cannot open for reading: it is a FIFO\n"},
+    {"CheckFifo",
+     {"check", "fifo"},
+     1,
+     "palette-tool: fifo: cannot open for reading: it is a FIFO\n"},
+    {"InfoDevice",
+     {"info", "--json", "/dev/null"},
+     1,
+     "palette-tool: /dev/null: cannot open for reading: it is a device\n"},
+    {"SetEntryDevice",
+     {"set-entry", "3", "#102030", "/dev/null"},
+     1,
+     "palette-tool: /dev/null: cannot open for reading: it is a device\n"},
+    // The system refuses to open a socket at all.
+    {"CheckSocket",
+     {"check", "socket"},
+     1,
+     "palette-tool: socket: cannot open for reading: it is a socket\n"},
+    {"InfoSocket",
+     {"info", "socket"},
+     1,
+     "palette-tool: socket: cannot open for reading: it is a socket\n"},
+    // A path cut at its NUL byte would name another file: the whole list is refused.
+    {"NulByteInAPathFromStandardInput",
+     {"set-entry", "3", "#102030", "-"},
+     2,
+     "palette-tool: standard input line 3: a path cannot contain a NUL byte\n" + hint("set-entry"),
+     "",
+     "sheet.bmp\n\nsheet.bmp\0notes.txt\n"s},
+    {"NulByteAtTheEndOfTheLastLine",
+     {"check", "-"},
+     2,
+     "palette-tool: standard input line 1: a path cannot contain a NUL byte\n" + hint("check"),
+     "",
+     "sheet.bmp\0"s},
     {"NotASheet",
      {"set-entry", "3", "#102030", "notes.txt"},
      1,
@@ -436,10 +532,11 @@ TEST_P(ErrorTest, RefusesWithStatusAndMessageAndChangesNothing) {
   writeBytes(file("notes.txt"), Bytes{'h', 'i', '\n'});
   fs::create_directory(file("folder"));
   ASSERT_EQ(::mkfifo(file("fifo").c_str(), 0600), 0);
+  ASSERT_TRUE(test_support::makeSocket(file("socket")));
   const std::map<std::string, Bytes> before = contents(dir_);
   const std::size_t journals = journalCount();
 
-  const ToolRun run = tool(c.args);
+  const ToolRun run = tool(c.args, c.input);
   EXPECT_EQ(run.status, c.status);
   EXPECT_EQ(run.err, c.err);
   EXPECT_EQ(run.out, c.out);

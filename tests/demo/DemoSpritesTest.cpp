@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "WriteFault.h"
 #include "demo/DemoSprites.h"
 #include "sheet/PaletteRows.h"
 #include "sheet/SheetError.h"
@@ -32,6 +33,7 @@ namespace demo {
 namespace {
 
 namespace fs = std::filesystem;
+namespace write_fault = test_support::write_fault;
 using sheet::kPaletteOffset;
 using sheet::kPixelOffset;
 using sheet::kRowSize;
@@ -512,6 +514,55 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     Error::NotASheet, "raw/b.bmp", withVariants(allOutputNames("a"), "b", 8)}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// A disk that fails while an output is written: the output of an earlier run keeps every byte,
+// and no part-written file is left beside it. Both tools write through the same replacement.
+class DemoDiskFault : public ::testing::TestWithParam<write_fault::DiskFault> {
+ protected:
+  void TearDown() override { write_fault::disarm(); }
+  StartDirectory dir_;
+};
+
+TEST_P(DemoDiskFault, KeepsTheEarlierOutputByteForByte) {
+  dir_.addSource("a.bmp", makeSheet(1), makeSheet(2));
+  const fs::path variant = dir_.release() / "a_S1.bmp";
+  const fs::path blank = dir_.root() / "demosprite.bmp";
+  const Bytes earlier(kSheetSize, 0x77);
+  writeBytes(variant, earlier);
+  writeBytes(blank, earlier);
+  const struct {
+    const char* tool;
+    fs::path output;
+    std::function<void()> run;
+  } writers[] = {
+      {"standard", variant, [&] { dir_.runStandard(); }},
+      {"custom", blank, [&] { dir_.tools().CustomClick(dir_.root().string()); }},
+  };
+  for (const auto& w : writers) {
+    SCOPED_TRACE(w.tool);
+    GetParam().arm(w.output.parent_path());
+    try {
+      w.run();
+      ADD_FAILURE() << "no error";
+    } catch (const sheet::FileError& e) {
+      EXPECT_EQ(e.path(), w.output.string());
+      EXPECT_EQ(e.operation(), GetParam().operation);
+      EXPECT_NE(std::string(e.what()).find("the old file is left as it was"), std::string::npos)
+          << e.what();
+    }
+    write_fault::disarm();
+    EXPECT_TRUE(sameBytes(earlier, readBytes(w.output), 0, kSheetSize));
+    EXPECT_EQ(readBytes(w.output).size(), kSheetSize);
+  }
+  EXPECT_EQ(dir_.releaseNames(), Names{"a_S1.bmp"});
+  Names rootNames;
+  for (const auto& entry : fs::directory_iterator(dir_.root()))
+    rootNames.insert(entry.path().filename().string());
+  EXPECT_EQ(rootNames, (Names{"demosprite.bmp", "raw", "raw demo", "release"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DemoDiskFault, ::testing::ValuesIn(write_fault::diskFaults()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Outputs that would overwrite something else -------------------------------------------------
 

@@ -9,20 +9,28 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "PaletteTestSupport.h"
+#include "WriteFault.h"
 #include "palettefile/PaletteFile.h"
 
 namespace palettefile {
 namespace {
 
 namespace fs = std::filesystem;
+namespace write_fault = test_support::write_fault;
 using test::Bytes;
 
 const std::vector<Rgb> kColours = test::ramp(16);
 
 using PaletteFiles = test::TempDirTest;
+
+std::string makeTarget(const fs::path& dir) {
+  test::writeFileBytes(dir / "target.pal", test::text("JASC-PAL\r\n0100\r\n1\r\n1 2 3\r\n"));
+  return (dir / "target.pal").string();
+}
 
 // Each format under a name that suggests another one, and both kinds of .pal.
 TEST_F(PaletteFiles, FormatComesFromTheBytesNotTheName) {
@@ -43,15 +51,48 @@ TEST_F(PaletteFiles, FormatComesFromTheBytesNotTheName) {
   }
 }
 
-TEST_F(PaletteFiles, ExportRewritesALongerFileInPlace) {
+// The export is a new file that takes the old one's name: a longer old file leaves no tail, and
+// its other names keep its bytes.
+TEST_F(PaletteFiles, ExportReplacesALongerFileWhole) {
   const auto path = file("team.pal");
   test::writeFileBytes(path, Bytes(5000, 'x'));
   fs::create_hard_link(path, file("link.pal"));
   writePaletteFile(path.string(), Format::Hex, kColours, "x");
-  const Bytes expected = writePalette(Format::Hex, kColours, "x");
-  EXPECT_EQ(test::readFileBytes(path), expected);
-  EXPECT_EQ(test::readFileBytes(file("link.pal")), expected) << "written to a new file";
+  EXPECT_EQ(test::readFileBytes(path), writePalette(Format::Hex, kColours, "x"));
+  EXPECT_EQ(test::readFileBytes(file("link.pal")), Bytes(5000, 'x'));
 }
+
+class ExportFault : public test::TempDirTest,
+                    public ::testing::WithParamInterface<write_fault::DiskFault> {
+ protected:
+  void TearDown() override {
+    write_fault::disarm();
+    test::TempDirTest::TearDown();
+  }
+};
+
+// An export that fails before its bytes are whole on the disk keeps the palette that was there,
+// and the message says which step failed and that the file is kept.
+TEST_P(ExportFault, KeepsTheOldPaletteByteForByte) {
+  const std::string path = makeTarget(dir_);
+  const Bytes before = test::readFileBytes(path);
+  GetParam().arm(dir_);
+  try {
+    writePaletteFile(path, Format::Jasc, test::ramp(256), "x");
+    FAIL() << "written";
+  } catch (const PaletteFileError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot export " + path + ": could not " + GetParam().operation + ": " +
+                  std::strerror(GetParam().code) + "; the old file is left as it was");
+    EXPECT_EQ(e.code(), GetParam().code);
+  }
+  write_fault::disarm();
+  EXPECT_EQ(test::readFileBytes(path), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ExportFault, ::testing::ValuesIn(write_fault::diskFaults()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PaletteFiles, ExportOfWhatTheFormatCannotHoldLeavesNoFile) {
   const auto path = file("big.act").string();
@@ -98,30 +139,31 @@ TEST_P(NotARegularFile, ExportRefusesIt) {
   }
 }
 
-std::string makeTarget(const fs::path& dir) {
-  test::writeFileBytes(dir / "target.pal", test::text("JASC-PAL\r\n0100\r\n1\r\n1 2 3\r\n"));
-  return (dir / "target.pal").string();
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Kinds, NotARegularFile,
-    ::testing::Values(
-        KindCase{"Directory",
-                 [](const fs::path& dir) {
-                   fs::create_directory(dir / "folder.pal");
-                   return (dir / "folder.pal").string();
-                 },
-                 "it is a directory"},
-        KindCase{"Fifo",
-                 [](const fs::path& dir) {
-                   const auto path = (dir / "pipe.pal").string();
-                   EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
-                   return path;
-                 },
-                 "it is a FIFO"},
-        // Nothing is written: the device is refused right after the open, before any change.
-        KindCase{"Device", [](const fs::path&) { return std::string("/dev/null"); },
-                 "it is a device"}),
+    ::testing::Values(KindCase{"Directory",
+                               [](const fs::path& dir) {
+                                 fs::create_directory(dir / "folder.pal");
+                                 return (dir / "folder.pal").string();
+                               },
+                               "it is a directory"},
+                      KindCase{"Fifo",
+                               [](const fs::path& dir) {
+                                 const auto path = (dir / "pipe.pal").string();
+                                 EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                                 return path;
+                               },
+                               "it is a FIFO"},
+                      // Opened by nobody: the system refuses the open itself.
+                      KindCase{"Socket",
+                               [](const fs::path& dir) {
+                                 EXPECT_TRUE(test_support::makeSocket(dir / "socket.pal"));
+                                 return (dir / "socket.pal").string();
+                               },
+                               "it is a socket"},
+                      // Nothing is written: the device is refused before any change.
+                      KindCase{"Device", [](const fs::path&) { return std::string("/dev/null"); },
+                               "it is a device"}),
     [](const auto& info) { return info.param.name; });
 
 // Reading follows a symbolic link to its file; writing through one is refused.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,43 @@ std::vector<Rgb> colourTableStartingWith(char red, char green) {
 
 Bytes actStartingWith(char red, char green) {
   return test::actBytes(colourTableStartingWith(red, green));
+}
+
+// An Adobe colour table of 256 colours, 772 bytes with a count or 768 without, its first bytes
+// patched to look like a bitmap's header: "BM", and each little-endian field at its offset.
+struct Field {
+  std::size_t offset;
+  std::uint32_t value;
+};
+Bytes actLikeABitmap(bool counted, const std::vector<Field>& fields) {
+  Bytes b =
+      test::actBytes(test::ramp(256), counted ? std::optional<std::uint16_t>(256) : std::nullopt);
+  b[0] = 'B';
+  b[1] = 'M';
+  for (const Field& f : fields)
+    for (std::size_t i = 0; i < 4; ++i)
+      b[f.offset + i] = static_cast<std::uint8_t>(f.value >> 8 * i);
+  return b;
+}
+
+std::vector<Rgb> actColours(const Bytes& act) {
+  std::vector<Rgb> colours;
+  for (std::size_t i = 0; i < 256; ++i)
+    colours.push_back({act[3 * i], act[3 * i + 1], act[3 * i + 2]});
+  return colours;
+}
+
+ReadCase actLooksLikeABitmap(std::string name, bool counted, const std::vector<Field>& fields) {
+  Bytes bytes = actLikeABitmap(counted, fields);
+  std::vector<Rgb> colours = actColours(bytes);
+  return {std::move(name), std::move(bytes), Format::Act, std::move(colours), ""};
+}
+
+// A bitmap padded with pixels to `length` bytes, its file size saying so.
+Bytes bmpOfLength(Bytes bmp, std::size_t length) {
+  bmp.resize(length, 0xEE);
+  for (std::size_t i = 0; i < 4; ++i) bmp[2 + i] = static_cast<std::uint8_t>(length >> 8 * i);
+  return bmp;
 }
 
 std::vector<ReadCase> readCases() {
@@ -89,6 +128,21 @@ std::vector<ReadCase> readCases() {
        colourTableStartingWith('B', 'M'), ""},
       {"ActStartingLikeAComment", actStartingWith(';', 'x'), Format::Act,
        colourTableStartingWith(';', 'x'), ""},
+      // At the two sizes of a colour table, a bitmap is taken only for a header that fits the
+      // file: its size, where its pixels start, and an info header size of a real writer.
+      actLooksLikeABitmap("Act772WithAnInfoHeaderSize", true, {{14, 40}}),
+      actLooksLikeABitmap("Act768WithACoreHeaderSize", false, {{14, 12}}),
+      actLooksLikeABitmap("Act772WithTheFileSizeButPixelsPastTheEnd", true,
+                          {{2, 772}, {10, 2000}, {14, 40}}),
+      actLooksLikeABitmap("Act772WithPixelsInsideTheHeader", true, {{2, 772}, {10, 20}, {14, 40}}),
+      actLooksLikeABitmap("Act768WithTheSizeOfTheCountedForm", false,
+                          {{2, 772}, {10, 118}, {14, 40}}),
+      {"Bmp772InfoHeader", bmpOfLength(test::bmpBytes(40, 4, 0, test::ramp(16)), 772), Format::Bmp,
+       test::ramp(16), ""},
+      {"Bmp768CoreHeader", bmpOfLength(test::bmpBytes(12, 4, 0, test::ramp(16)), 768), Format::Bmp,
+       test::ramp(16), ""},
+      {"Bmp772V5Header", bmpOfLength(test::bmpBytes(124, 4, 0, test::ramp(16)), 772), Format::Bmp,
+       test::ramp(16), ""},
       {"RiffKeepsEntryZero", test::riffBytes(kFour), Format::Riff, kFour, ""},
       {"RiffWrongDataSize", test::riffBytes(kFour, 0x0300, std::nullopt, 0), Format::Riff, kFour,
        "the data chunk says 0 bytes"},

@@ -1,14 +1,18 @@
 // The file cycles on real files: what each reads, what an edit writes back, and that a failure at
 // any step leaves the sheet intact.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -187,20 +191,32 @@ struct KindCase {
   std::string name;
   // Makes the path under test inside `dir` and returns it.
   std::function<std::string(const fs::path& dir)> make;
+  // How the error names it.
+  std::string kind;
+  // Another program holds a lock on it while the cycles try it: /dev/null is shared with the rest
+  // of the machine and is not locked here.
+  bool locked;
   friend void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class NotARegularFile : public test::TempDirTest, public ::testing::WithParamInterface<KindCase> {};
 
 // Run in a child with a watchdog: an open or read that blocks on a FIFO would otherwise hang the
-// whole test run instead of failing.
-TEST_P(NotARegularFile, IsRefusedAtOnce) {
+// whole test run instead of failing. Whatever else stands in the way (another program's lock,
+// an open the kernel refuses), the error says what the path is.
+TEST_P(NotARegularFile, IsRefusedAtOnceNamingItsKind) {
   const std::string path = GetParam().make(dir_);
   ASSERT_FALSE(path.empty());
   struct stat before {};
   ASSERT_EQ(lstat(path.c_str(), &before), 0);
+  const int holder = GetParam().locked ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+  if (GetParam().locked) {
+    ASSERT_GE(holder, 0) << std::strerror(errno);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  }
   for (const auto& op : openingOperations()) {
     SCOPED_TRACE(op.name);
+    const auto start = std::chrono::steady_clock::now();
     const test::ChildReport report = test::runInChild([&]() -> std::string {
       SheetBuffer buffer;
       SheetFile sheet(buffer);
@@ -209,14 +225,19 @@ TEST_P(NotARegularFile, IsRefusedAtOnce) {
         return "no error";
       } catch (const FileError& e) {
         if (e.path() != path) return "FileError naming " + e.path();
-        return "FileError";
+        return e.what();
       } catch (const std::exception& e) {
         return std::string("other error: ") + e.what();
       }
     });
     EXPECT_TRUE(report.exitedNormally) << "the call blocked or crashed: " << report.text;
-    EXPECT_EQ(report.text, "FileError");
+    EXPECT_EQ(report.text,
+              "Cannot open " + path + " for " +
+                  (op.name == "beginEdit" || op.name == "edit" ? "writing" : "reading") +
+                  ": it is " + GetParam().kind);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kLockWait) << "waited for the lock";
   }
+  if (holder >= 0) ::close(holder);
   struct stat after {};
   ASSERT_EQ(lstat(path.c_str(), &after), 0);
   EXPECT_EQ(after.st_mode, before.st_mode);
@@ -229,13 +250,23 @@ INSTANTIATE_TEST_SUITE_P(
                                [](const fs::path& dir) {
                                  fs::create_directory(dir / "folder.bmp");
                                  return (dir / "folder.bmp").string();
-                               }},
+                               },
+                               "a directory", true},
                       KindCase{"Fifo",
                                [](const fs::path& dir) {
                                  const auto p = dir / "pipe.bmp";
                                  return mkfifo(p.c_str(), 0666) == 0 ? p.string() : std::string();
-                               }},
-                      KindCase{"Device", [](const fs::path&) { return std::string("/dev/null"); }}),
+                               },
+                               "a FIFO", true},
+                      // The kernel refuses to open a socket at all (ENXIO).
+                      KindCase{"Socket",
+                               [](const fs::path& dir) {
+                                 const auto p = dir / "socket.bmp";
+                                 return test_support::makeSocket(p) ? p.string() : std::string();
+                               },
+                               "a socket", false},
+                      KindCase{"Device", [](const fs::path&) { return std::string("/dev/null"); },
+                               "a device", false}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(FileCycles, AFileThatCannotBeWrittenIsRefusedAtBegin) {

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -20,6 +21,7 @@
 
 #include "FlushFault.h"
 #include "SheetTestSupport.h"
+#include "WriteFault.h"
 #include "sheet/Layout.h"
 #include "sheet/Palette.h"
 #include "sheet/SheetError.h"
@@ -30,6 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace flush_fault = test_support::flush_fault;
+namespace write_fault = test_support::write_fault;
 using test::Bytes;
 using test::makeSheetImage;
 
@@ -260,6 +263,82 @@ INSTANTIATE_TEST_SUITE_P(
                                   SheetFile::writeNew(output, data.data(), data.size());
                                 }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class ReplaceFault : public test::TempDirTest,
+                     public ::testing::WithParamInterface<write_fault::DiskFault> {
+ protected:
+  void TearDown() override {
+    write_fault::disarm();
+    test::TempDirTest::TearDown();
+  }
+};
+
+// Whatever fails before the new bytes are whole on the disk leaves the old file byte for byte, or
+// no file where there was none, and nothing else in the folder; the error names the output, the
+// step and what became of the file.
+TEST_P(ReplaceFault, LeavesTheOldFileAndNoTemporary) {
+  const Bytes old = makeSheetImage();
+  const std::string existing = writeSheet("old.bmp", old);
+  const std::string fresh = file("new.bmp").string();
+  const Bytes data(kSheetSize, 0x3C);
+  for (const std::string& path : {existing, fresh}) {
+    SCOPED_TRACE(path);
+    GetParam().arm(dir_);
+    try {
+      SheetFile::writeNew(path, data.data(), data.size());
+      ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.path(), path);
+      EXPECT_EQ(e.operation(), GetParam().operation);
+      EXPECT_EQ(e.code(), GetParam().code);
+      const std::string outcome =
+          path == existing ? "the old file is left as it was" : "no file was made";
+      EXPECT_NE(
+          std::string(e.what()).find(std::string(std::strerror(GetParam().code)) + "; " + outcome),
+          std::string::npos)
+          << e.what();
+    }
+    write_fault::disarm();
+  }
+  EXPECT_TRUE(test::sameFileBytes(old, test::readFileBytes(existing)));
+  EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"old.bmp"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ReplaceFault, ::testing::ValuesIn(write_fault::diskFaults()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A new file takes the old one's name whole: the old file keeps its bytes under its other names,
+// and the name keeps its permission bits. A file that was not there gets 0666 less the umask.
+TEST_F(SheetSafety, ANewFileReplacesTheOldOneKeepingItsMode) {
+  const Bytes old = makeSheetImage();
+  const std::string path = writeSheet("out.bmp", old);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  fs::create_hard_link(path, file("other.bmp"));
+  const Bytes data(3000, 0x5E);
+  SheetFile::writeNew(path, data.data(), data.size());
+  EXPECT_TRUE(test::sameFileBytes(data, test::readFileBytes(path)));
+  EXPECT_TRUE(test::sameFileBytes(old, test::readFileBytes(file("other.bmp"))));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_nlink, 1u);
+
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  const std::string fresh = file("fresh.bmp").string();
+  SheetFile::writeNew(fresh, data.data(), data.size());
+  ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask);
+  EXPECT_EQ(namesIn(dir_), (std::vector<std::string>{"fresh.bmp", "other.bmp", "out.bmp"}));
+}
 
 // A drag writes many times a second: only the end of a gesture pays for a flush.
 TEST_F(SheetSafety, AnUnflushedCommitDoesNotFlush) {

@@ -32,6 +32,9 @@ Bytes buildSheet(const EntryFn& entry, const PixelFn& pixel,
 
 Bytes readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const Bytes& bytes);
+// Leaves a Unix socket at `path` (bound, then closed): a name that opens as no file at all.
+// False when the system refuses one there.
+bool makeSocket(const std::filesystem::path& path);
 
 // Success when both are equal; otherwise the lengths, how many offsets differ and the first of
 // them with both values there.
