@@ -26,6 +26,10 @@ std::string entryText(std::uint8_t index, DisplayColor colour) {
          " " + std::to_string(levels.green) + " " + std::to_string(levels.blue);
 }
 
+std::string countText(std::uint32_t pixels) {
+  return pixels == 0 ? "no pixel" : pixels == 1 ? "1 pixel" : std::to_string(pixels) + " pixels";
+}
+
 }  // namespace
 
 bool onSheet(int x, int y) {
@@ -44,19 +48,17 @@ std::uint8_t pixelIndexAt(const sheet::SheetBuffer& sheet, int x, int y) {
                                       static_cast<std::size_t>(x))];
 }
 
-std::string pixelStatus(int x, int y, std::uint8_t index, DisplayColor colour, bool oldLayout) {
+std::string pixelStatus(int x, int y, std::uint8_t index, DisplayColor colour, std::uint32_t pixels,
+                        bool oldLayout) {
   const std::string area = !inPortraitBlock(x, y, oldLayout) ? "sprite area"
                            : oldLayout                       ? "portrait block (old layout)"
                                                              : "portrait block (new layout)";
   return "x " + std::to_string(x) + ", y " + std::to_string(y) + kSeparator +
-         entryText(index, colour) + kSeparator + area;
+         entryText(index, colour) + kSeparator + countText(pixels) + kSeparator + area;
 }
 
 std::string cellStatus(std::uint8_t index, DisplayColor colour, std::uint32_t pixels) {
-  const std::string count = pixels == 0   ? "no pixel"
-                            : pixels == 1 ? "1 pixel"
-                                          : std::to_string(pixels) + " pixels";
-  return entryText(index, colour) + kSeparator + count;
+  return entryText(index, colour) + kSeparator + countText(pixels);
 }
 
 }  // namespace editor

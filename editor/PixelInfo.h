@@ -24,10 +24,12 @@ bool onSheet(int x, int y);
 // The palette index of image pixel (x, y) of a sheet read whole; (x, y) must be on the sheet.
 std::uint8_t pixelIndexAt(const sheet::SheetBuffer& sheet, int x, int y);
 
-// "x 81, y 460 · entry 9:4 (148) · #F8A0C8 · levels 31 20 25 · portrait block (new layout)",
-// or "· sprite area" at the end outside the portrait block. The colour is the entry's as the sheet
-// stores it.
-std::string pixelStatus(int x, int y, std::uint8_t index, DisplayColor colour, bool oldLayout);
+// "x 81, y 460 · entry 9:4 (148) · #F8A0C8 · levels 31 20 25 · 1536 pixels · portrait block (new
+// layout)", or "· sprite area" at the end outside the portrait block. The colour is the entry's as
+// the sheet stores it, and `pixels` how many pixels of the sheet the entry has, counted as
+// cellStatus counts them.
+std::string pixelStatus(int x, int y, std::uint8_t index, DisplayColor colour, std::uint32_t pixels,
+                        bool oldLayout);
 
 // "entry 9:4 (148) · #F8A0C8 · levels 31 20 25 · 1536 pixels" ("1 pixel", "no pixel").
 std::string cellStatus(std::uint8_t index, DisplayColor colour, std::uint32_t pixels);

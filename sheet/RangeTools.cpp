@@ -368,11 +368,12 @@ void copyRange(SheetBuffer& buffer, const Selection& selection, std::uint8_t tar
 
 void swapEntriesAndRemap(SheetBuffer& buffer, std::uint8_t a, std::uint8_t b) {
   if (a == b) return;
+  // The colours trade places; each reserved byte stays with its entry, as with every range tool.
+  const DisplayColor colourA = entryColor(buffer, a);
+  storeEntryColor(buffer, a, entryColor(buffer, b));
+  storeEntryColor(buffer, b, colourA);
+
   std::uint8_t* bytes = buffer.data();
-  std::array<std::uint8_t, kEntrySize> entryA{};
-  std::memcpy(entryA.data(), bytes + entryOffset(a), kEntrySize);
-  std::memmove(bytes + entryOffset(a), bytes + entryOffset(b), kEntrySize);
-  std::memcpy(bytes + entryOffset(b), entryA.data(), kEntrySize);
 
   // This runs over every pixel of the sheet, so on aligned 32-byte blocks with the vector
   // extension: a byte that is a or b has a ^ b flipped into it, which turns either one into the

@@ -3,6 +3,8 @@
 // Tools that recolour a ramp: a selection of palette entries, in palette order, possibly across
 // rows and with gaps. The colour tools write only the blue, green and red bytes of the selected
 // entries, never a reserved byte, and every channel they write is on the sliders' 32 levels.
+// swapEntriesAndRemap leaves the reserved bytes too; only copyRange, which copies whole entries,
+// writes them.
 // Colours are taken on their levels first (truncated, as `levelsOf` takes them), so a tool sees
 // the colour the sliders show; computed results go to the nearest level. A tool at its neutral
 // setting (0 degrees, amount 0, channel order Rgb) writes the colours it starts from unchanged,
@@ -67,8 +69,9 @@ void sortRange(SheetBuffer& buffer, const Selection& selection, SortKey key);
 // Every source is read before anything is written, so source and target may overlap.
 void copyRange(SheetBuffer& buffer, const Selection& selection, std::uint8_t target);
 
-// Exchanges entries a and b, all four bytes, and rewrites every pixel byte read that is a to b
-// and b to a, so the picture looks the same.
+// Exchanges the colours of entries a and b, their blue, green and red bytes as they are (the
+// reserved bytes stay), and rewrites every pixel byte read that is a to b and b to a, so the
+// picture looks the same.
 void swapEntriesAndRemap(SheetBuffer& buffer, std::uint8_t a, std::uint8_t b);
 
 // Where a tool may change the buffer (ByteRanges in SheetLayout.h), in ascending order without

@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -430,6 +431,7 @@ void TForm1::FormResize() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == HexEdit) return hexEditUndoKey(event) || QMainWindow::eventFilter(watched, event);
   if (viewEvent(watched, event)) return true;
   const QEvent::Type type = event->type();
   // A double click arrives in place of the second press.
@@ -1023,6 +1025,7 @@ void TForm1::createExchange() {
       QStringLiteral("The colour as 16-colour console palettes store it: blue level << 10 | "
                      "green level << 5 | red level"));
   connect(HexEdit, &QLineEdit::returnPressed, this, &TForm1::HexEditReturnPressed);
+  HexEdit->installEventFilter(this);
   entryValueRun_ = new QTimer(this);
   entryValueRun_->setSingleShot(true);
   entryValueRun_->setInterval(kEntryValueInterval);
@@ -1076,6 +1079,20 @@ void TForm1::createExchange() {
 
 void TForm1::HexEditReturnPressed() {
   markHexEdit(!editor_.EntryValueEntered(HexEdit->text().toStdString()));
+}
+
+bool TForm1::hexEditUndoKey(QEvent* event) const {
+  if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  const QKeySequence pressed(key->keyCombination());
+  const auto menuKey = [&](const QAction* item) { return item->shortcuts().contains(pressed); };
+  if (!key->matches(QKeySequence::Undo) && !key->matches(QKeySequence::Redo) && !menuKey(Undo1) &&
+      !menuKey(Redo1))
+    return false;
+  // Left unclaimed, the override lets the Edit menu's item take the key; the press that follows
+  // when the item is off goes nowhere.
+  event->ignore();
+  return true;
 }
 
 void TForm1::markHexEdit(bool invalid) {

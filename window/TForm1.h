@@ -163,6 +163,9 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   // exact-value field.
   void createExchange();
   void HexEditReturnPressed();
+  // True for Undo and Redo keys in the exact-value field, which belong to the sheet: the field
+  // neither claims them from the Edit menu nor, with nothing to undo, undoes its own text.
+  bool hexEditUndoKey(QEvent* event) const;
   // Marks the exact-value field's text as no colour, or takes the mark away.
   void markHexEdit(bool invalid);
   // The variants panel: the sheet in each sprite palette row, from the bytes the sheet view reads.

@@ -520,7 +520,7 @@ void TForm1::showPixelStatus(QPoint pixel) {
   const std::uint8_t index = editor::pixelIndexAt(pictureBuffer_, pixel.x(), pixel.y());
   showPointerStatus(QString::fromStdString(
       editor::pixelStatus(pixel.x(), pixel.y(), index, sheet::entryColor(pictureBuffer_, index),
-                          editor_.oldPortraitMode())));
+                          pixelCounts_[index], editor_.oldPortraitMode())));
 }
 
 void TForm1::showCellStatus(int x, int y) {

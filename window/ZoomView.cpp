@@ -96,10 +96,13 @@ ZoomView::ZoomView(const QImage& picture, const sheet::SheetBuffer& pixels, QWid
   canvas_->setObjectName("ZoomCanvas1");
   fitCanvas();
 
+  // The keys work from anywhere in the window, as long as the view is shown. The panel around the
+  // view is a sub-window, for its size grip, and Qt fires a window shortcut inside a sub-window
+  // only while the focus is in it; an application shortcut still waits for any modal dialog.
   const auto key = [this](const QList<QKeySequence>& keys, auto handler) {
     auto* shortcut = new QShortcut(this);
     shortcut->setKeys(keys);
-    shortcut->setContext(Qt::WindowShortcut);
+    shortcut->setContext(Qt::ApplicationShortcut);
     connect(shortcut, &QShortcut::activated, this, handler);
   };
   key({QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus)},

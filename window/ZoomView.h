@@ -29,8 +29,8 @@ class ZoomCanvas;
 // costs nothing.
 //
 // Ctrl+wheel, Ctrl+= (or Ctrl++) and Ctrl+- zoom around the pointer, Ctrl+0 goes back to the first
-// factor; a middle-button drag, or a drag with Space held, pans; Alt+click and right-click pick
-// the pixel under the pointer.
+// factor; the keys work wherever the focus is, while the view is shown. A middle-button drag, or a
+// drag with Space held, pans; Alt+click and right-click pick the pixel under the pointer.
 class ZoomView : public QScrollArea {
   Q_OBJECT
 

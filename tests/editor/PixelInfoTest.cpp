@@ -23,12 +23,14 @@ struct PixelCase {
 
 class PixelStatusTest : public ::testing::TestWithParam<PixelCase> {};
 
-TEST_P(PixelStatusTest, NamesThePixelItsEntryAndItsPartOfTheSheet) {
+TEST_P(PixelStatusTest, NamesThePixelItsEntryItsCountAndItsPartOfTheSheet) {
   const PixelCase& c = GetParam();
   // Entry 9:4, red 0xF8 green 0xA1 blue 0xC8: the levels drop the low bits.
-  EXPECT_EQ(pixelStatus(c.x, c.y, 148, 0xC8A1F8, c.oldLayout),
+  EXPECT_EQ(pixelStatus(c.x, c.y, 148, 0xC8A1F8, 1536, c.oldLayout),
             "x " + std::to_string(c.x) + ", y " + std::to_string(c.y) +
-                " \u00b7 entry 9:4 (148) \u00b7 #F8A1C8 \u00b7 levels 31 20 25 \u00b7 " + c.area);
+                " \u00b7 entry 9:4 (148) \u00b7 #F8A1C8 \u00b7 levels 31 20 25 \u00b7 1536 pixels "
+                "\u00b7 " +
+                c.area);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -411,12 +411,20 @@ TEST_F(RangeTest, SwappingTwoEntriesKeepsThePictureAndUndoes) {
 
   EXPECT_EQ(host_.errors, Lines{});
   const Bytes after = readBytes(sheet_);
-  EXPECT_EQ(entryAt(after, 10), entryAt(before, 200));
-  EXPECT_EQ(entryAt(after, 200), entryAt(before, 10));
+  // The colours trade places; the reserved bytes stay.
+  const auto colourAt = [](const Bytes& file, int index) {
+    Entry entry = entryAt(file, index);
+    entry.reserved = 0;
+    return entry;
+  };
+  EXPECT_EQ(colourAt(after, 10), colourAt(before, 200));
+  EXPECT_EQ(colourAt(after, 200), colourAt(before, 10));
+  EXPECT_EQ(entryAt(after, 10).reserved, entryAt(before, 10).reserved);
+  EXPECT_EQ(entryAt(after, 200).reserved, entryAt(before, 200).reserved);
   std::size_t remapped = 0;
   for (std::size_t p = sheet::kPixelOffset; p < before.size(); ++p) {
     // Each pixel names the entry that holds its old colour.
-    ASSERT_EQ(entryAt(after, after[p]), entryAt(before, before[p])) << "pixel byte " << p;
+    ASSERT_EQ(colourAt(after, after[p]), colourAt(before, before[p])) << "pixel byte " << p;
     remapped += after[p] != before[p];
   }
   EXPECT_GT(remapped, 0u);

@@ -404,8 +404,16 @@ TEST_P(RangeToolsSwapEntries, ThePictureLooksTheSame) {
     return test::Bytes(s.data() + kPaletteOffset + kEntrySize * i,
                        s.data() + kPaletteOffset + kEntrySize * (i + 1));
   };
-  EXPECT_EQ(entryBytes(buffer, c.a), entryBytes(start, c.b));
-  EXPECT_EQ(entryBytes(buffer, c.b), entryBytes(start, c.a));
+  const auto colour = [](const SheetBuffer& s, int i) {
+    return entryColor(s, static_cast<std::uint8_t>(i));
+  };
+  // The colours trade places; each reserved byte stays with its entry.
+  test::Bytes expectedA = entryBytes(start, c.b);
+  expectedA[kReservedByte] = entryBytes(start, c.a)[kReservedByte];
+  test::Bytes expectedB = entryBytes(start, c.a);
+  expectedB[kReservedByte] = entryBytes(start, c.b)[kReservedByte];
+  EXPECT_EQ(entryBytes(buffer, c.a), expectedA);
+  EXPECT_EQ(entryBytes(buffer, c.b), expectedB);
   for (int i = 0; i < 256; ++i) {
     if (i != c.a && i != c.b) {
       ASSERT_EQ(entryBytes(buffer, i), entryBytes(start, i)) << "entry " << i;
@@ -418,7 +426,7 @@ TEST_P(RangeToolsSwapEntries, ThePictureLooksTheSame) {
     if (p >= end || (before != c.a && before != c.b)) {
       ASSERT_EQ(buffer[p], before) << "offset " << p;
     } else {
-      ASSERT_EQ(entryBytes(buffer, buffer[p]), entryBytes(start, before)) << "offset " << p;
+      ASSERT_EQ(colour(buffer, buffer[p]), colour(start, before)) << "offset " << p;
       ASSERT_EQ(buffer[p], before == c.a ? c.b : c.a) << "offset " << p;
     }
   }
@@ -438,8 +446,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SwapCase{"NothingRead", 5, 6, 0}),
     [](const auto& info) { return info.param.name; });
 
-// Every tool, on a random buffer: what changed lies inside the declared ranges, and the colour
-// tools never touch a reserved byte.
+// Every tool, on a random buffer: what changed lies inside the declared ranges, and no tool
+// touches a reserved byte but copyRange, which copies whole entries as Copy Row does.
 struct ToolCase {
   std::string name;
   bool keepsReservedBytes;
@@ -474,7 +482,7 @@ TEST(RangeToolsBytes, EveryToolChangesOnlyItsDeclaredBytes) {
        colourRanges},
       {"copyRange", false, [](SheetBuffer& b, const Selection& s) { copyRange(b, s, 250); },
        [](const SheetBuffer&, const Selection& s) { return copyRangeBytes(s, 250); }},
-      {"swapEntriesAndRemap", false,
+      {"swapEntriesAndRemap", true,
        [](SheetBuffer& b, const Selection& s) { swapEntriesAndRemap(b, s.front(), s.back()); },
        [](const SheetBuffer& b, const Selection& s) {
          return swapEntriesBytes(b, s.front(), s.back());

@@ -183,6 +183,40 @@ TEST_F(ExchangeWindowTest, InvalidTextShowsRedUntilEditedAndChangesNothing) {
   EXPECT_EQ(control<QLineEdit>("HexEdit")->text(), "#C82040");
 }
 
+// Undo and Redo belong to the sheet: the field's own undo would bring back text the entry no
+// longer holds, for Enter to write as a new step.
+TEST_F(ExchangeWindowTest, UndoAndRedoKeysInTheValueFieldWorkOnTheSheet) {
+  auto* field = control<QLineEdit>("HexEdit");
+  typeValue("#204080");
+  const Bytes typed = sheet();
+  ASSERT_EQ(entryBytes(typed, 37), entry(0x80, 0x40, 0x20, 37));
+  ASSERT_TRUE(field->hasFocus());
+
+  QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(sheet(), selected_);
+  EXPECT_EQ(field->text().toStdString(), "#C82028");
+  EXPECT_TRUE(field->hasFocus());
+
+  QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(sheet(), typed);
+  EXPECT_EQ(field->text().toStdString(), "#204080");
+
+  // Text typed and not entered gives way to the entry's colour after the undo.
+  field->selectAll();
+  QTest::keyClicks(field, "#1");
+  QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(sheet(), selected_);
+  EXPECT_EQ(field->text().toStdString(), "#C82028");
+
+  // With nothing to undo the key leaves the text alone.
+  while (control<QAction>("Undo1")->isEnabled()) control<QAction>("Undo1")->trigger();
+  field->selectAll();
+  QTest::keyClicks(field, "#77");
+  QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(field->text().toStdString(), "#77");
+  EXPECT_TRUE(modals.closed().empty());
+}
+
 // ---- Import and export through the dialog ---------------------------------------------------
 
 TEST_F(ExchangeWindowTest, ImportIntoTheRowThroughTheDialog) {

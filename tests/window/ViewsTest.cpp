@@ -50,8 +50,9 @@ class ViewsTest : public OpenFormTest {
                                     static_cast<std::size_t>(x));
     std::uint8_t entry[4];
     fixtureEntry(index, entry);
+    // Each entry of the fixture is in 61 stored rows, at 16 columns of each.
     return editor::pixelStatus(x, y, index, sheet::joinChannels({entry[2], entry[1], entry[0]}),
-                               oldLayout);
+                               61 * 16, oldLayout);
   }
 
   window::ZoomView* showZoom() {
@@ -78,7 +79,8 @@ TEST_F(ViewsTest, StatusBarNamesThePixelUnderThePointerInBothViews) {
   // Stored row 27, column 81: entry 3:1, inside the portrait block of the new layout.
   QTest::mouseMove(sheetView, {81, 460});
   EXPECT_EQ(status().toStdString(), statusOf(81, 460, false));
-  EXPECT_TRUE(status().endsWith("portrait block (new layout)")) << status().toStdString();
+  EXPECT_TRUE(status().endsWith(" \u00b7 976 pixels \u00b7 portrait block (new layout)"))
+      << status().toStdString();
 
   control<QAction>("Oldlurvanportraitmode1")->trigger();
   QTest::mouseMove(sheetView, {81, 461});

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QPixmap>
 #include <QScreen>
@@ -225,6 +226,49 @@ TEST_F(ZoomPanelTest, KeysZoomInOutAndBackToFourTimes) {
   QTest::keyClick(view, Qt::Key_0, Qt::ControlModifier);
   EXPECT_EQ(view->factor(), 4);
   EXPECT_EQ(control<QLabel>("Label4")->text(), "Zoom 4x");
+}
+
+// The panel is a sub-window, for its corner grip: its keys must not wait for the focus in it.
+TEST_F(ZoomPanelTest, KeysAndCtrlWheelZoomWithTheFocusOnTheGrid) {
+  QWidget* grid = control("Image2");
+  QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(6, 6));
+  ASSERT_TRUE(waitFor([&] { return grid->hasFocus(); }));
+  auto* title = control<QLabel>("Label4");
+
+  // Over the view: around the pointer.
+  const QPoint pointer(150, 120);
+  QCursor::setPos(view->viewport()->mapToGlobal(pointer));
+  const std::optional<QPoint> under = view->pixelAt(pointer);
+  ASSERT_TRUE(under.has_value());
+  QTest::keyClick(grid, Qt::Key_Equal, Qt::ControlModifier);
+  EXPECT_EQ(title->text().toStdString(), "Zoom 6x");
+  EXPECT_EQ(view->pixelAt(pointer), under);
+  QTest::keyClick(grid, Qt::Key_Plus, Qt::ControlModifier);
+  EXPECT_EQ(view->factor(), 8);
+  QTest::keyClick(grid, Qt::Key_Minus, Qt::ControlModifier);
+  EXPECT_EQ(view->factor(), 6);
+  EXPECT_EQ(view->pixelAt(pointer), under);
+  wheel(pointer, 120, Qt::ControlModifier);
+  EXPECT_EQ(view->factor(), 8);
+  EXPECT_EQ(view->pixelAt(pointer), under);
+  QTest::keyClick(grid, Qt::Key_0, Qt::ControlModifier);
+  EXPECT_EQ(title->text().toStdString(), "Zoom 4x");
+  EXPECT_EQ(view->pixelAt(pointer), under);
+  EXPECT_TRUE(grid->hasFocus()) << "the keys leave the focus where it was";
+
+  // Elsewhere: around the viewport's centre.
+  QCursor::setPos(grid->mapToGlobal(QPoint(6, 6)));
+  const QPointF centre = QRectF(view->viewport()->rect()).center();
+  const std::optional<QPoint> central = view->pixelAt(centre);
+  QTest::keyClick(grid, Qt::Key_Equal, Qt::ControlModifier);
+  EXPECT_EQ(title->text().toStdString(), "Zoom 6x");
+  EXPECT_EQ(view->pixelAt(centre), central);
+
+  // A hidden panel keeps its factor.
+  control<QAction>("Zoom1")->trigger();
+  ASSERT_TRUE(waitFor([&] { return !view->isVisible(); }));
+  QTest::keyClick(grid, Qt::Key_Equal, Qt::ControlModifier);
+  EXPECT_EQ(view->factor(), 6);
 }
 
 TEST_F(ZoomPanelTest, MiddleDragAndSpaceDragPan) {
