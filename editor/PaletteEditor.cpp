@@ -1,6 +1,7 @@
 #include "editor/PaletteEditor.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
@@ -64,12 +65,56 @@ std::string colourStepName(SliderLevels from, SliderLevels to, std::uint8_t inde
 
 }  // namespace
 
-PaletteEditor::PaletteEditor(WindowHost& host) : host_(host) {}
+namespace {
 
-void PaletteEditor::runCommand(const std::function<void()>& command) {
+// The window never waits long for another program's lock on the sheet: that would freeze it. A
+// change refused is made again once the lock is free (SheetLockPoll).
+constexpr std::chrono::milliseconds kWindowLockWait{100};
+
+document::SheetDocument::Options windowDocumentOptions() {
+  document::SheetDocument::Options options;
+  options.lockWait = kWindowLockWait;
+  return options;
+}
+
+}  // namespace
+
+PaletteEditor::PaletteEditor(WindowHost& host)
+    : host_(host), document_(documentBuffer_, windowDocumentOptions()) {}
+
+void PaletteEditor::sheetBusy(const document::SheetBusy& busy, std::function<void()> retry) {
+  if (retry) retry_ = std::move(retry);
+  if (!waitingForLock_) {
+    waitingForLock_ = true;
+    host_.watchSheetLock(true);
+  }
+  host_.showStatus(std::filesystem::path(currentPath_).filename().string() + ": " + busy.reason());
+}
+
+void PaletteEditor::SheetLockPoll() {
+  if (!waitingForLock_ || document_.lockedElsewhere()) return;
+  waitingForLock_ = false;
+  host_.watchSheetLock(false);
+  std::function<void()> retry = std::exchange(retry_, {});
+  runCommand([&] {
+    // What the other program did comes first: the change refused follows it.
+    catchUpWithFile();
+    if (retry) retry();
+    if (currentPath_.empty()) return;
+    Refresh();
+    showSelectedEntry();
+    host_.showStatus(std::filesystem::path(currentPath_).filename().string() + " is free again");
+  });
+}
+
+void PaletteEditor::runCommand(const std::function<void()>& command, std::function<void()> retry) {
   std::string error;
+  // A newer change of the same kind takes the place of the one waiting.
+  if (retry) retry_ = {};
   try {
     command();
+  } catch (const document::SheetBusy& busy) {
+    sheetBusy(busy, std::move(retry));
   } catch (const std::exception& e) {
     error = e.what();
   } catch (...) {
@@ -246,15 +291,18 @@ void PaletteEditor::SheetChangedOutside() {
 // Sliders and picker -----------------------------------------------------------------------------
 
 void PaletteEditor::TrackBar1Change(int level) {
-  runCommand([&] { sliderChanged(Channel::Red, level); });
+  runCommand([&] { sliderChanged(Channel::Red, level); },
+             [this, level] { sliderChanged(Channel::Red, level); });
 }
 
 void PaletteEditor::TrackBar2Change(int level) {
-  runCommand([&] { sliderChanged(Channel::Green, level); });
+  runCommand([&] { sliderChanged(Channel::Green, level); },
+             [this, level] { sliderChanged(Channel::Green, level); });
 }
 
 void PaletteEditor::TrackBar3Change(int level) {
-  runCommand([&] { sliderChanged(Channel::Blue, level); });
+  runCommand([&] { sliderChanged(Channel::Blue, level); },
+             [this, level] { sliderChanged(Channel::Blue, level); });
 }
 
 void PaletteEditor::Image3MouseDown(int x, int y) {

@@ -100,6 +100,10 @@ class PaletteEditor {
   void HistoryRowClick(std::size_t row);
   // The window saw the sheet change on disk: shows what the file now holds, writing nothing.
   void SheetChangedOutside();
+  // A tick of the window's timer while another program holds the sheet's lock: once it is free,
+  // the editor catches up with what that program did and makes the slider change it refused.
+  void SheetLockPoll();
+  bool waitingForLock() const { return waitingForLock_; }
 
   // Slider change notifications with the position read back from the slider.
   void TrackBar1Change(int level);
@@ -157,7 +161,11 @@ class PaletteEditor {
 
   // Runs `command` as an entry point does: any exception it throws reaches showError. For the
   // window's own commands that work on the editor's buffers (the demo tools).
-  void runCommand(const std::function<void()>& command);
+  // Runs one command, showing its failure in one box. A change refused because another program
+  // holds the sheet's lock shows no box: the status bar says so, and `retry`, when given, is
+  // made once the lock is free.
+  void runCommand(const std::function<void()>& command, std::function<void()> retry = {});
+  void sheetBusy(const document::SheetBusy& busy, std::function<void()> retry);
 
   // State.
   const std::string& startDirectory() const { return startDirectory_; }
@@ -257,7 +265,10 @@ class PaletteEditor {
   sheet::SheetFile file_{buffer_};
   // The document's own working copy: the reads that redraw the window go into buffer_.
   sheet::SheetBuffer documentBuffer_;
-  document::SheetDocument document_{documentBuffer_};
+  document::SheetDocument document_;
+  // Another program held the sheet's lock: the change to make once it is free.
+  bool waitingForLock_ = false;
+  std::function<void()> retry_;
 
   std::string startDirectory_;
   DialogFolder dialogFolder_;

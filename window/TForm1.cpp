@@ -68,6 +68,8 @@ constexpr int kWorkspaceHeightMargin = 46;
 constexpr int kStepRunPause = 500;
 // Changes on disk that come in a burst are looked at once.
 constexpr int kOutsideChangeDelay = 50;
+// How often the sheet's lock is looked at while another program holds it.
+constexpr int kLockPollInterval = 200;
 
 constexpr DisplayColor kRedSlider = 0x0000FF;
 constexpr DisplayColor kGreenSlider = 0x008000;
@@ -1111,6 +1113,18 @@ std::optional<editor::PaletteFileChoice> TForm1::askPaletteFile(
 
 void TForm1::showStatus(const std::string& text) {
   statusBar()->showMessage(QString::fromStdString(text), kStatusShownFor);
+}
+
+void TForm1::watchSheetLock(bool watching) {
+  if (lockPoll_ == nullptr) {
+    lockPoll_ = new QTimer(this);
+    lockPoll_->setInterval(kLockPollInterval);
+    connect(lockPoll_, &QTimer::timeout, this, [this] { editor_.SheetLockPoll(); });
+  }
+  if (watching)
+    lockPoll_->start();
+  else
+    lockPoll_->stop();
 }
 
 void TForm1::setClipboardText(const std::string& text) {

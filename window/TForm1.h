@@ -93,6 +93,7 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   void highlightRows(int k) override;
   void sheetOpened(const std::string& path) override;
   void showSaved(const std::string& fileName) override;
+  void watchSheetLock(bool watching) override;
 
   // The Zoom panel's view, and how many pixels use each entry as the sheet view last read it.
   window::ZoomView* zoomView() const { return ZoomView1; }
@@ -237,6 +238,8 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   QFileSystemWatcher* watcher_ = nullptr;
   std::string watchedPath_;
   QTimer* outsideChange_ = nullptr;
+  // Ticks while another program holds the sheet's lock.
+  QTimer* lockPoll_ = nullptr;
   QTimer* stepRun_ = nullptr;
   bool sliderGesture_ = false;
   // The exact-value field shows its text as no colour.
