@@ -81,6 +81,22 @@ std::uint64_t SheetDocument::bufferHash() const {
 void SheetDocument::open(const std::string& path) {
   // A file that is not a sheet is refused before anything is made for it.
   file_.readWhole(path);
+  const std::string canonical = canonicalPath(path);
+  const sheet::FileIdentity identity = sheet::identityOf(path).value_or(sheet::FileIdentity{});
+  std::error_code ec;
+  std::filesystem::create_directories(options_.journalFolder, ec);
+  const std::string lockPath = HistoryJournal::lockPath(options_.journalFolder, canonical);
+  lock_.attach(lockPath);
+  try {
+    lock_.acquire(path, options_.lockWait);
+  } catch (...) {
+    // The sheet open so far stays open, with its lock.
+    if (isOpen()) lock_.attach(lockPath_);
+    throw;
+  }
+  lockPath_ = lockPath;
+  SheetLock::Hold hold(lock_, path, options_.lockWait);
+  lock_.release();
   gesture_ = false;
   wrote_ = false;
   stepOpen_ = false;
@@ -88,13 +104,6 @@ void SheetDocument::open(const std::string& path) {
   path_.clear();
   history_.clear();
   ++revision_;
-  const std::string canonical = canonicalPath(path);
-  const sheet::FileIdentity identity = sheet::identityOf(path).value_or(sheet::FileIdentity{});
-  std::error_code ec;
-  std::filesystem::create_directories(options_.journalFolder, ec);
-  lock_.attach(HistoryJournal::lockPath(options_.journalFolder, canonical));
-
-  SheetLock::Hold hold(lock_, path, options_.lockWait);
   // Read again under the lock: what is loaded is the sheet and its journal as one state.
   file_.readWhole(path);
   std::uint64_t hash = bufferHash();

@@ -161,6 +161,7 @@ class SheetDocument {
   History history_;
   HistoryJournal journal_;
   SheetLock lock_;
+  std::string lockPath_;
   std::uint64_t knownHash_ = 0;
   std::uint64_t revision_ = 0;
 

@@ -386,8 +386,13 @@ void PaletteEditor::openChosen(const std::string& path) {
   }
   // A gesture on the sheet open so far ends with it.
   endGesture();
+  try {
+    document_.open(path);
+  } catch (const document::SheetBusy& busy) {
+    // Nothing was opened: a box, not a passing note, says why.
+    throw std::runtime_error(busy.what());
+  }
   host_.loadSheetPicture(path);
-  document_.open(path);
   sawSheet();
   currentPath_ = path;
   host_.sheetOpened(currentPath_);

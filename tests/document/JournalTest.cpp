@@ -148,6 +148,68 @@ TEST_F(RestartTest, SheetChangedBetweenSessionsRestartsAndSetsTheJournalAside) {
   EXPECT_EQ(stepRows(next->document), std::vector<std::string>{colourStepName(85)});
 }
 
+// A journal as the first version of the program wrote it (no hash before in its records, the
+// name size where that hash is now): its history loads, and the journal is written anew in the
+// current version, which loads in turn.
+TEST_F(RestartTest, AJournalOfTheFirstVersionLoadsAndIsWrittenAnew) {
+  const Bytes original = sheetBytes();
+  Bytes edited = original;
+  const std::size_t at = sheet::entryOffset(84);
+  const Bytes colour = {0x10, 0x20, 0x30};
+  std::copy(colour.begin(), colour.end(), edited.begin() + static_cast<std::ptrdiff_t>(at));
+  writeSheetBytes(edited);
+
+  auto le32 = [](Bytes& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  auto le64 = [&](Bytes& out, std::uint64_t v) {
+    le32(out, static_cast<std::uint32_t>(v));
+    le32(out, static_cast<std::uint32_t>(v >> 32));
+  };
+  const std::string path = fs::canonical(sheet_).string();
+  Bytes journal = {'P', 'A', 'L', 'H', 'I', 'S', 'T', '1'};
+  le32(journal, static_cast<std::uint32_t>(path.size()));
+  le32(journal, 0);
+  le64(journal, 0);
+  le64(journal, 0);
+  Bytes covered = journal;
+  covered.insert(covered.end(), path.begin(), path.end());
+  le64(journal, XXH3_64bits(covered.data(), covered.size()));
+  journal.insert(journal.end(), path.begin(), path.end());
+
+  const std::string name = "Colour of entry 84";
+  Bytes payload = {1, 0, 0, 0};
+  le32(payload, 0);
+  le64(payload, contentHash(edited.data(), edited.size()));
+  le32(payload, static_cast<std::uint32_t>(name.size()));
+  payload.insert(payload.end(), name.begin(), name.end());
+  le32(payload, static_cast<std::uint32_t>(at));
+  le32(payload, 3);
+  payload.insert(payload.end(), original.begin() + static_cast<std::ptrdiff_t>(at),
+                 original.begin() + static_cast<std::ptrdiff_t>(at + 3));
+  payload.insert(payload.end(), colour.begin(), colour.end());
+  Bytes record = {'S', 'T', 'E', 'P'};
+  le32(record, static_cast<std::uint32_t>(payload.size()));
+  le64(record, XXH3_64bits_withSeed(payload.data(), payload.size(),
+                                    sheet::readLe32(record.data()) |
+                                        std::uint64_t{sheet::readLe32(record.data() + 4)} << 32));
+  journal.insert(journal.end(), record.begin(), record.end());
+  journal.insert(journal.end(), payload.begin(), payload.end());
+  fs::create_directories(journals_);
+  writeFileBytes(journalFile(), journal);
+
+  {
+    const auto editor = openEditor();
+    EXPECT_EQ(editor->document.rows(), (std::vector<std::string>{kOpenedRow, name}));
+    const Bytes rewritten = readFileBytes(journalFile());
+    EXPECT_EQ(std::string(rewritten.begin(), rewritten.begin() + 8), "PALHIST2");
+  }
+  const auto editor = openEditor();
+  EXPECT_EQ(editor->document.rows(), (std::vector<std::string>{kOpenedRow, name}));
+  editor->document.undo();
+  EXPECT_TRUE(sameFileBytes(original, sheetBytes()));
+}
+
 TEST_F(RestartTest, OpeningWithoutEditingSetsNothingAside) {
   for (int session = 0; session < 3; ++session) {
     const auto editor = openEditor();

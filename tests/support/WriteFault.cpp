@@ -22,6 +22,7 @@ struct State {
   std::size_t allowed = 0;
   int code = 0;
   int failed = 0;
+  int failures = INT_MAX;
   std::string closeFolder;
 };
 
@@ -55,6 +56,7 @@ ssize_t admitted(int fd, std::size_t count) {
   State& s = state();
   const std::lock_guard lock(s.mutex);
   if (!under(fd, s.writeFolder)) return static_cast<ssize_t>(count);
+  if (s.failed >= s.failures) return static_cast<ssize_t>(count);
   if (s.allowed == 0 && count > 0) {
     ++s.failed;
     errno = s.code;
@@ -73,12 +75,18 @@ Function real(const char* name) {
 }  // namespace
 
 void failWritesUnder(const std::filesystem::path& folder, std::size_t allowed, int code) {
+  failWritesUnder(folder, allowed, code, INT_MAX);
+}
+
+void failWritesUnder(const std::filesystem::path& folder, std::size_t allowed, int code,
+                     int failures) {
   const std::string prefix = withSlash(folder);
   const std::lock_guard lock(state().mutex);
   state().writeFolder = prefix;
   state().allowed = allowed;
   state().code = code;
   state().failed = 0;
+  state().failures = failures;
 }
 
 void failClosesUnder(const std::filesystem::path& folder) {

@@ -17,6 +17,10 @@ namespace test_support::write_fault {
 // the limit stores the bytes up to it (a short write, as a disk that fills up midway does), and
 // every write after it fails with `code`.
 void failWritesUnder(const std::filesystem::path& folder, std::size_t allowed, int code);
+// The same, but after `failures` failed writes the disk has room again, as when another program
+// deletes a file: the writer's next attempt succeeds.
+void failWritesUnder(const std::filesystem::path& folder, std::size_t allowed, int code,
+                     int failures);
 // From now on a close of a file under `folder` closes it and then reports EIO, as a network file
 // system does when the last writeback fails.
 void failClosesUnder(const std::filesystem::path& folder);
