@@ -283,6 +283,9 @@ void PaletteEditor::SheetChangedOutside() {
       Refresh();
       showSelectedEntry();
     }
+  } catch (const document::SheetBusy& busy) {
+    // The other program is still at it: its steps are read once it lets go.
+    sheetBusy(busy, {});
   } catch (const std::exception&) {
   }
   publishHistory();
