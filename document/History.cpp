@@ -39,36 +39,33 @@ void History::truncateAt(std::size_t end) {
   steps_.resize(end);
 }
 
-void History::push(StepKind kind, std::string_view name, std::span<const std::uint8_t> encoded) {
+History::Step& History::pushNamed(StepKind kind, std::string_view name) {
   positionBeforePush_ = position_;
   truncateAt(position_);
-  Step step;
+  Step& step = steps_.emplace_back();
   step.kind = kind;
   step.nameAt = keepName(name);
   step.nameSize = static_cast<std::uint32_t>(name.size());
+  position_ = steps_.size();
+  return step;
+}
+
+void History::push(StepKind kind, std::string_view name, std::span<const std::uint8_t> encoded) {
+  Step& step = pushNamed(kind, name);
   step.runsAt = runs_.size();
   step.runsSize = static_cast<std::uint32_t>(encoded.size());
   runs_.insert(runs_.end(), encoded.begin(), encoded.end());
   validateRuns(encoded, UINT32_MAX, &step.changedBytes);
-  steps_.push_back(step);
   ++inMemory_;
-  position_ = steps_.size();
 }
 
 void History::pushStored(StepKind kind, std::string_view name, std::uint64_t journalAt,
                          std::uint32_t runsSize, std::uint32_t changedBytes) {
-  positionBeforePush_ = position_;
-  truncateAt(position_);
-  Step step;
-  step.kind = kind;
-  step.nameAt = keepName(name);
-  step.nameSize = static_cast<std::uint32_t>(name.size());
+  Step& step = pushNamed(kind, name);
   step.runsAt = journalAt;
   step.runsSize = runsSize;
   step.changedBytes = changedBytes;
   step.stored = true;
-  steps_.push_back(step);
-  position_ = steps_.size();
 }
 
 void History::renameLast(std::string_view name) {

@@ -107,6 +107,8 @@ class History {
   // Lets go of the steps truncateAt kept.
   void discardDropped();
   std::uint32_t keepName(std::string_view name);
+  // Appends a step of `kind` named `name` at the position, its runs still to be said.
+  Step& pushNamed(StepKind kind, std::string_view name);
   // Puts `name` in place of the last step's, reusing its place when it is the arena's last.
   void renameLast(std::string_view name);
 

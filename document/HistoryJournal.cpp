@@ -199,6 +199,17 @@ std::string hashedName(const std::string& canonicalPath, const char* suffix) {
   return name;
 }
 
+HistoryJournal::Tail recordOf(Kind kind, std::size_t position, std::uint64_t hashBefore,
+                             std::uint64_t hashAfter, std::string_view name = {}) {
+  HistoryJournal::Tail t;
+  t.kind = kind;
+  t.position = position;
+  t.hashBefore = hashBefore;
+  t.hashAfter = hashAfter;
+  t.name.assign(name);
+  return t;
+}
+
 // Puts the `before` (or `after`) bytes of every run into `sheet`.
 void putRuns(std::vector<std::uint8_t>& sheet, std::span<const std::uint8_t> encoded, bool before) {
   for (const ByteRun& run : History::decodeRuns(encoded)) {
@@ -241,6 +252,14 @@ void HistoryJournal::rememberJournal() {
   }
   journalDevice_ = static_cast<std::uint64_t>(st.st_dev);
   journalInode_ = static_cast<std::uint64_t>(st.st_ino);
+}
+
+bool HistoryJournal::reopen() {
+  close();
+  fd_ = openJournal(path_);
+  rememberJournal();
+  if (fd_ < 0) fail(reasonFor("open", path_, errno));
+  return fd_ >= 0;
 }
 
 bool HistoryJournal::sameFileAtPath() const {
@@ -525,14 +544,7 @@ void HistoryJournal::setAside() {
     return;
   }
   setAside_ = aside;
-  close();
-  fd_ = openJournal(path_);
-  rememberJournal();
-  if (fd_ < 0) {
-    fail(reasonFor("open", path_, errno));
-    return;
-  }
-  if (startEmpty()) flushFolder(folder_);
+  if (reopen() && startEmpty()) flushFolder(folder_);
 }
 
 void HistoryJournal::rewrite(History& history, std::uint64_t hash) {
@@ -578,13 +590,7 @@ void HistoryJournal::rewrite(History& history, std::uint64_t hash) {
     return;
   }
   flushFolder(folder_);
-  close();
-  fd_ = openJournal(path_);
-  rememberJournal();
-  if (fd_ < 0) {
-    fail(reasonFor("open", path_, errno));
-    return;
-  }
+  if (!reopen()) return;
   for (std::size_t i = 0; i < history.size(); ++i) history.store(i, runsAt[i]);
   knownSize_ = at;
   lastAppendAt_ = moveAt;
@@ -592,13 +598,7 @@ void HistoryJournal::rewrite(History& history, std::uint64_t hash) {
   hasRecords_ = true;
   lastHash_ = hash;
   tail_.reset();
-  taken_.reset();
-  Tail last;
-  last.kind = Kind::Move;
-  last.position = history.position();
-  last.hashAfter = hash;
-  last.hashBefore = hash;
-  taken_ = last;
+  taken_ = recordOf(Kind::Move, history.position(), hash, hash);
 }
 
 bool HistoryJournal::append(const std::vector<std::uint8_t>& record) {
@@ -620,66 +620,41 @@ bool HistoryJournal::append(const std::vector<std::uint8_t>& record) {
   return true;
 }
 
+bool HistoryJournal::appendRecord(Tail t, std::span<const std::uint8_t> runs) {
+  if (!append(makeRecord(t.kind, t.position, t.hashBefore.value_or(t.hashAfter), t.hashAfter,
+                         t.name, runs)))
+    return false;
+  t.runsAt = lastAppendAt_ + kRecordHeaderSize + kNameOffset + t.name.size();
+  t.runsSize = static_cast<std::uint32_t>(runs.size());
+  History::validateRuns(runs, sheet::kSheetSize, &t.changedBytes);
+  t.earlierRuns = earlierWriteOf(t.kind, t.position);
+  tail_ = std::move(t);
+  tailAt_ = lastAppendAt_;
+  return true;
+}
+
 std::optional<std::uint64_t> HistoryJournal::appendStep(StepKind kind, std::size_t index,
                                                         std::uint64_t hashBefore,
                                                         std::uint64_t hashAfter,
                                                         std::string_view name,
                                                         std::span<const std::uint8_t> runs) {
   const Kind recordKind = kind == StepKind::Edit ? Kind::Edit : Kind::Outside;
-  if (!append(makeRecord(recordKind, index, hashBefore, hashAfter, name, runs))) return {};
-  Tail t;
-  t.kind = recordKind;
-  t.position = index;
-  t.hashAfter = hashAfter;
-  t.hashBefore = hashBefore;
-  t.name.assign(name);
-  t.runsAt = lastAppendAt_ + kRecordHeaderSize + kNameOffset + name.size();
-  t.runsSize = static_cast<std::uint32_t>(runs.size());
-  History::validateRuns(runs, sheet::kSheetSize, &t.changedBytes);
-  t.earlierRuns = earlierWriteOf(t.kind, index);
-  tail_ = std::move(t);
-  tailAt_ = lastAppendAt_;
+  if (!appendRecord(recordOf(recordKind, index, hashBefore, hashAfter, name), runs)) return {};
   return tail_->runsAt;
 }
 
 bool HistoryJournal::appendMove(std::size_t position, std::uint64_t hashBefore,
                                 std::uint64_t hashAfter) {
-  if (!append(makeRecord(Kind::Move, position, hashBefore, hashAfter, {}, {}))) return false;
-  Tail t;
-  t.kind = Kind::Move;
-  t.position = position;
-  t.hashAfter = hashAfter;
-  t.hashBefore = hashBefore;
-  tail_ = std::move(t);
-  tailAt_ = lastAppendAt_;
-  return true;
+  return appendRecord(recordOf(Kind::Move, position, hashBefore, hashAfter), {});
 }
 
 bool HistoryJournal::appendName(std::size_t step, std::string_view name, std::uint64_t hash) {
-  if (!append(makeRecord(Kind::Name, step, hash, hash, name, {}))) return false;
-  Tail t;
-  t.kind = Kind::Name;
-  t.position = step;
-  t.hashAfter = hash;
-  t.hashBefore = hash;
-  t.name.assign(name);
-  tail_ = std::move(t);
-  tailAt_ = lastAppendAt_;
-  return true;
+  return appendRecord(recordOf(Kind::Name, step, hash, hash, name), {});
 }
 
 bool HistoryJournal::appendDrop(std::size_t index, std::uint64_t hashBefore,
                                 std::uint64_t hashAfter) {
-  if (!append(makeRecord(Kind::Drop, index, hashBefore, hashAfter, {}, {}))) return false;
-  Tail t;
-  t.kind = Kind::Drop;
-  t.position = index;
-  t.hashAfter = hashAfter;
-  t.hashBefore = hashBefore;
-  t.earlierRuns = earlierWriteOf(Kind::Drop, index);
-  tail_ = std::move(t);
-  tailAt_ = lastAppendAt_;
-  return true;
+  return appendRecord(recordOf(Kind::Drop, index, hashBefore, hashAfter), {});
 }
 
 void HistoryJournal::takeBack() { dropTail(); }

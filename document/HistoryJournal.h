@@ -169,7 +169,11 @@ class HistoryJournal {
   // Reads records from `knownSize_` to the end of the file.
   void readRecords(History& history);
   bool append(const std::vector<std::uint8_t>& record);
+  // Appends the record `t` describes, with `runs`, and holds it as the tail.
+  bool appendRecord(Tail t, std::span<const std::uint8_t> runs);
   bool sameFileAtPath() const;
+  // Opens the file now at the path in place of the one open.
+  bool reopen();
   void rememberJournal();
   bool startEmpty();
   // The runs of the record before, when it was an earlier write of the gesture whose step is

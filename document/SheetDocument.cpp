@@ -47,7 +47,11 @@ Previous bytesOf(const sheet::SheetBuffer& buffer, const ByteRanges& ranges) {
 // Closes an edit on every way out of a cycle that did not commit it.
 struct EditGuard {
   sheet::SheetFile& file;
-  ~EditGuard() { file.abandonEdit(); }
+  // Left open for the caller that began it.
+  bool keep = false;
+  ~EditGuard() {
+    if (!keep) file.abandonEdit();
+  }
 };
 
 }  // namespace
@@ -106,33 +110,12 @@ void SheetDocument::open(const std::string& path) {
   ++revision_;
   // Read again under the lock: what is loaded is the sheet and its journal as one state.
   file_.readWhole(path);
+  path_ = path;
   std::uint64_t hash = bufferHash();
   journal_.open(options_.journalFolder, canonical, identity, history_);
   firstRow_ = "Opened " + fileNameOf(path);
   bool restarted = !journal_.setAsidePath().empty();
-  bool mismatch = false;
-  if (const std::optional<HistoryJournal::Tail>& tail = journal_.tail()) {
-    if (tail->hashAfter == hash) {
-      journal_.takeTail(history_);
-    } else if (tail->hashBefore && *tail->hashBefore == hash) {
-      journal_.dropTail();
-    } else {
-      std::vector<std::uint8_t> sheet(buffer_.data(), buffer_.data() + buffer_.bytesRead);
-      if (journal_.restoreBeforeTail(sheet, history_)) {
-        file_.beginEdit(path);
-        EditGuard guard{file_};
-        std::memcpy(buffer_.data(), sheet.data(), sheet.size());
-        file_.commitEdit(sheet::SheetFile::Flush::Yes);
-        hash = bufferHash();
-        firstRow_ = "Recovered from an interrupted change: " +
-                    (tail->name.empty() ? std::string("an undo or redo") : tail->name);
-        journal_.dropTail();
-      } else {
-        journal_.takeTail(history_);
-        mismatch = true;
-      }
-    }
-  }
+  bool mismatch = settleTail(hash, false) == TailFate::Unexplained;
   if (journal_.hasRecords() && journal_.lastHash() != hash) mismatch = true;
   if (mismatch) {
     // Another program changed the sheet: the journal no longer describes it. It is kept aside,
@@ -144,7 +127,6 @@ void SheetDocument::open(const std::string& path) {
     journal_.rewrite(history_, hash);
   }
   if (restarted) firstRow_ = kRestartedRow;
-  path_ = path;
   knownHash_ = hash;
   ++revision_;
 }
@@ -295,31 +277,39 @@ void SheetDocument::commitOrRollBack(const Previous& previous, sheet::SheetFile:
   }
 }
 
+SheetDocument::TailFate SheetDocument::settleTail(std::uint64_t& hash, bool editing) {
+  const std::optional<HistoryJournal::Tail>& tail = journal_.tail();
+  if (!tail) return TailFate::None;
+  if (tail->hashAfter == hash) {
+    journal_.takeTail(history_);
+    return TailFate::Taken;
+  }
+  if (tail->hashBefore && *tail->hashBefore == hash) {
+    journal_.dropTail();
+    return TailFate::Dropped;
+  }
+  std::vector<std::uint8_t> sheet(buffer_.data(), buffer_.data() + buffer_.bytesRead);
+  if (!journal_.restoreBeforeTail(sheet, history_)) {
+    journal_.takeTail(history_);
+    return TailFate::Unexplained;
+  }
+  // The change was cut off half written: the sheet goes back to before it.
+  if (!editing) file_.beginEdit(path_);
+  EditGuard guard{file_};
+  std::memcpy(buffer_.data(), sheet.data(), sheet.size());
+  file_.commitEdit(sheet::SheetFile::Flush::Yes);
+  if (editing) file_.beginEdit(path_);
+  guard.keep = editing;
+  hash = bufferHash();
+  firstRow_ = "Recovered from an interrupted change: " +
+              (tail->name.empty() ? std::string("an undo or redo") : tail->name);
+  journal_.dropTail();
+  return TailFate::Repaired;
+}
+
 bool SheetDocument::reconcile(std::uint64_t hash, bool editing, Outside outside) {
   bool changed = journal_.catchUp(history_);
-  if (const std::optional<HistoryJournal::Tail>& tail = journal_.tail()) {
-    changed = true;
-    if (tail->hashAfter == hash) {
-      journal_.takeTail(history_);
-    } else if (tail->hashBefore && *tail->hashBefore == hash) {
-      journal_.dropTail();
-    } else {
-      std::vector<std::uint8_t> sheet(buffer_.data(), buffer_.data() + buffer_.bytesRead);
-      if (journal_.restoreBeforeTail(sheet, history_)) {
-        // Another program's change was cut off half written: the sheet goes back to before it.
-        if (!editing) file_.beginEdit(path_);
-        std::memcpy(buffer_.data(), sheet.data(), sheet.size());
-        file_.commitEdit(sheet::SheetFile::Flush::Yes);
-        if (editing) file_.beginEdit(path_);
-        hash = bufferHash();
-        firstRow_ = "Recovered from an interrupted change: " +
-                    (tail->name.empty() ? std::string("an undo or redo") : tail->name);
-        journal_.dropTail();
-      } else {
-        journal_.takeTail(history_);
-      }
-    }
-  }
+  changed = settleTail(hash, editing) != TailFate::None || changed;
   const std::uint64_t expected =
       journal_.writable() && journal_.hasRecords() ? journal_.lastHash() : knownHash_;
   if (hash != expected && outside == Outside::Record) {

@@ -141,6 +141,11 @@ class SheetDocument {
   // Brings the history up to the sheet (whose hash is `hash`, in the buffer): another program's
   // records, the last record's fate, a change made outside. True when anything changed.
   bool reconcile(std::uint64_t hash, bool editing, Outside outside);
+  // What became of the journal's last record, read but not yet taken, against the sheet whose
+  // hash is `hash` (in the buffer): taken, dropped (its change never reached the sheet), the
+  // sheet put back from it (`hash` becomes the new one), or none of these.
+  enum class TailFate { None, Taken, Dropped, Repaired, Unexplained };
+  TailFate settleTail(std::uint64_t& hash, bool editing);
   // Writes the buffer over the sheet; when that fails, writes `previous` back and takes the
   // journal's record back, then throws.
   void commitOrRollBack(const std::vector<std::pair<ByteRange, std::vector<std::uint8_t>>>& previous,
