@@ -136,7 +136,7 @@ void PaletteEditor::FormCreate() {
     // Never throws: started inside a deleted folder, the editor takes the nearest existing one.
     startDirectory_ = startFolder();
     mode_ = EditMode::None;
-    selectedIndex_ = 0;
+    selection_.select(0);
     highlightedIndex_ = 0;
   });
 }
@@ -179,12 +179,11 @@ void PaletteEditor::Image2MouseDown(int x, int y) {
   gridPress_ = GridPress::Plain;
   beginGesture();
   runCommand([&] {
-    selectedIndex_ = cellAt(x, y);
-    setSelection({selectedIndex_});
+    selectEntry(cellAt(x, y));
     // The colour loaded is the file's as it is now, not a picture drawn before another program
     // changed it.
     catchUpWithFile();
-    LoadPaletteColor(selectedIndex_);
+    LoadPaletteColor(selection_.current());
   });
 }
 
@@ -204,14 +203,14 @@ void PaletteEditor::Image2MouseUp(int x, int y) {
     if (mode_ == EditMode::Row) {
       targetIndex_ = static_cast<std::uint8_t>(y / kCellPitch);
       const document::SheetCommand copy =
-          document::copyRow(sheet::paletteRowOf(selectedIndex_), targetIndex_);
+          document::copyRow(sheet::paletteRowOf(selection_.current()), targetIndex_);
       document_.nameGesture(copy.name);
       document::apply(document_, copy);
       changepalette((targetIndex_ & 7) + 1, (targetIndex_ & 7) + 9);
     } else {
       targetIndex_ = cellAt(x, y);
       if (mode_ == EditMode::Single) {
-        const document::SheetCommand copy = document::copyEntry(selectedIndex_, targetIndex_);
+        const document::SheetCommand copy = document::copyEntry(selection_.current(), targetIndex_);
         document_.nameGesture(copy.name);
         document::apply(document_, copy);
       }
@@ -389,25 +388,28 @@ void PaletteEditor::openChosen(const std::string& path) {
   }
   // A gesture on the sheet open so far ends with it.
   endGesture();
+  host_.loadSheetPicture(path);
   try {
     document_.open(path);
   } catch (const document::SheetBusy& busy) {
-    // Nothing was opened: a box, not a passing note, says why.
+    // Nothing was opened: the sheet open so far stays in the view, and a box, not a passing
+    // note, says why.
+    if (!currentPath_.empty()) host_.loadSheetPicture(currentPath_);
     throw std::runtime_error(busy.what());
   }
-  host_.loadSheetPicture(path);
   sawSheet();
   currentPath_ = path;
   host_.sheetOpened(currentPath_);
   Refresh();
-  selectedIndex_ = 0;
-  setSelection({selectedIndex_});
-  // Loading entry 0 may put it on the sliders' levels, channel by channel: one step, or part of
-  // the gesture already under way.
-  const bool ownGesture = !gestureOpen_;
-  beginGesture();
-  LoadPaletteColor(selectedIndex_);
-  if (ownGesture) endGesture();
+  // Opening writes nothing: entry 0 is shown as it is, on the sliders' levels or not.
+  chooseEntry(0);
+}
+
+void PaletteEditor::chooseEntry(std::uint8_t index) {
+  selectEntry(index);
+  showSelectedEntry();
+  host_.drawHighlight(highlightedIndex_, index);
+  highlightedIndex_ = index;
 }
 
 void PaletteEditor::Refresh() {
@@ -427,8 +429,8 @@ void PaletteEditor::LoadPaletteColor(std::uint8_t index) {
     ~Done() { loading = false; }
   } done{loadingEntry_};
   takeColour(c);
-  host_.drawHighlight(highlightedIndex_, selectedIndex_);
-  highlightedIndex_ = selectedIndex_;
+  host_.drawHighlight(highlightedIndex_, selection_.current());
+  highlightedIndex_ = selection_.current();
 }
 
 void PaletteEditor::takeColour(DisplayColor c) {
@@ -456,16 +458,16 @@ void PaletteEditor::sliderChanged(Channel channel, int level) {
   levelOf(sliders_, channel) = level;
   host_.showLevelText(channel, std::to_string(level));
   if (gestureOpen_ && !loadingEntry_ && !pickerDragging_) sliderGesture_ = true;
-  CustomPalette(loadingEntry_    ? "Quantise " + entryName(selectedIndex_)
-                : pickerDragging_ ? "Colour of " + entryName(selectedIndex_)
-                                  : colourStepName(before, sliders_, selectedIndex_));
+  CustomPalette(loadingEntry_    ? "Quantise " + entryName(selection_.current())
+                : pickerDragging_ ? "Colour of " + entryName(selection_.current())
+                                  : colourStepName(before, sliders_, selection_.current()));
 }
 
 void PaletteEditor::CustomPalette(const std::string& stepName) {
   const DisplayColor v = sheet::sliderColor(sliders_);
   host_.drawSwatch(v);
   host_.showEntryValue(v);
-  document::apply(document_, document::setEntryColour(selectedIndex_, v, stepName));
+  document::apply(document_, document::setEntryColour(selection_.current(), v, stepName));
   Refresh();
 }
 
@@ -485,7 +487,7 @@ void PaletteEditor::beginGesture() {
   gestureFailed_ = false;
   sliderGesture_ = false;
   gestureStartLevels_ = sliders_;
-  gestureEntry_ = selectedIndex_;
+  gestureEntry_ = selection_.current();
   document_.beginGesture();
 }
 
@@ -493,8 +495,8 @@ void PaletteEditor::endGesture() {
   if (!gestureOpen_) return;
   // The step is named when it ends: a drag of one slider from 12 to 13 and back to 13 again is
   // "Green 12 → 13", however many notifications it took.
-  if (sliderGesture_ && gestureEntry_ == selectedIndex_)
-    document_.nameGesture(colourStepName(gestureStartLevels_, sliders_, selectedIndex_));
+  if (sliderGesture_ && gestureEntry_ == selection_.current())
+    document_.nameGesture(colourStepName(gestureStartLevels_, sliders_, selection_.current()));
   const bool failed = gestureFailed_;
   gestureOpen_ = false;
   try {
@@ -514,7 +516,7 @@ void PaletteEditor::catchUpWithFile() {
 }
 
 void PaletteEditor::showSelectedEntry() {
-  const DisplayColor c = sheet::entryColor(buffer_, selectedIndex_);
+  const DisplayColor c = sheet::entryColor(buffer_, selection_.current());
   host_.drawSwatch(sheet::quantised(c));
   host_.showEntryValue(c);
   sliders_ = sheet::levelsOf(c);
@@ -575,7 +577,7 @@ void PaletteEditor::Image2MouseDown(int x, int y, Modifiers keys) {
     if (!onCell(x, y)) return;
     const std::uint8_t index = cellAt(x, y);
     if (keys.alt) {
-      if (std::binary_search(selection_.begin(), selection_.end(), index)) {
+      if (selection_.contains(index)) {
         gridPress_ = GridPress::Grabbing;
         grabbedEntry_ = index;
       }
@@ -596,12 +598,12 @@ void PaletteEditor::ToggleSelection(std::uint8_t index) {
 }
 
 void PaletteEditor::ClearSelection() {
-  runCommand([&] { setSelection({selectedIndex_}); });
+  runCommand([&] { selectEntry(selection_.current()); });
 }
 
 void PaletteEditor::SelectRowClick() {
   runCommand([&] {
-    const int first = sheet::paletteRowOf(selectedIndex_) * static_cast<int>(sheet::kEntriesPerRow);
+    const int first = sheet::paletteRowOf(selection_.current()) * static_cast<int>(sheet::kEntriesPerRow);
     sheet::Selection row;
     for (std::size_t k = 0; k < sheet::kEntriesPerRow; ++k)
       row.push_back(static_cast<std::uint8_t>(first + static_cast<int>(k)));
@@ -627,27 +629,27 @@ void PaletteEditor::RangeSliderGestureEnded(RangeSlider slider) {
 }
 
 void PaletteEditor::SwapChannelsClick(sheet::ChannelOrder order) {
-  runCommand([&] { applyRangeTool(editor::swapChannels(selection_, order)); });
+  runCommand([&] { applyRangeTool(editor::swapChannels(selection_.entries(), order)); });
 }
 
 void PaletteEditor::GradientClick(sheet::GradientSpace space) {
-  runCommand([&] { applyRangeTool(editor::gradient(selection_, space)); });
+  runCommand([&] { applyRangeTool(editor::gradient(selection_.entries(), space)); });
 }
 
 void PaletteEditor::ReverseClick() {
-  runCommand([&] { applyRangeTool(editor::reverse(selection_)); });
+  runCommand([&] { applyRangeTool(editor::reverse(selection_.entries())); });
 }
 
 void PaletteEditor::SortClick(sheet::SortKey key) {
-  runCommand([&] { applyRangeTool(editor::sort(selection_, key)); });
+  runCommand([&] { applyRangeTool(editor::sort(selection_.entries(), key)); });
 }
 
 void PaletteEditor::CopyRangeClick() {
   runCommand([&] {
     sheetPath();
-    if (selection_.empty()) return;
+    if (selection_.entries().empty()) return;
     // The next row's place is the usual target: a ramp copied to become another team's colour.
-    const int front = selection_.front();
+    const int front = selection_.entries().front();
     const int below = front + static_cast<int>(sheet::kEntriesPerRow);
     const int suggested = below < static_cast<int>(sheet::kPaletteEntries) ? below : front;
     const std::optional<int> target =
@@ -663,38 +665,43 @@ void PaletteEditor::CopyRangeClick() {
 void PaletteEditor::SwapEntriesClick() {
   runCommand([&] {
     sheetPath();
-    if (selection_.size() != 2)
+    if (selection_.entries().size() != 2)
       throw std::invalid_argument("Swapping entries needs exactly two selected entries, not " +
-                                  std::to_string(selection_.size()) + ".");
-    applyRangeTool(editor::swapEntries(selection_[0], selection_[1]));
+                                  std::to_string(selection_.entries().size()) + ".");
+    applyRangeTool(editor::swapEntries(selection_.entries()[0], selection_.entries()[1]));
   });
 }
 
-void PaletteEditor::setSelection(sheet::Selection selection) {
-  if (selection == selection_) return;
-  selection_ = std::move(selection);
+void PaletteEditor::selectionChanged(const sheet::Selection& before) {
+  if (before == selection_.entries()) return;
   dropRangeGesture();
   std::vector<bool> selected(sheet::kPaletteEntries, false);
-  for (std::uint8_t index : selection_) selected[index] = true;
+  for (std::uint8_t index : selection_.entries()) selected[index] = true;
   host_.drawSelection(selected);
 }
 
+void PaletteEditor::selectEntry(std::uint8_t index) {
+  const sheet::Selection before = selection_.entries();
+  selection_.select(index);
+  selectionChanged(before);
+}
+
+void PaletteEditor::setSelection(sheet::Selection selection) {
+  const sheet::Selection before = selection_.entries();
+  selection_.setEntries(std::move(selection));
+  selectionChanged(before);
+}
+
 void PaletteEditor::extendSelectionTo(std::uint8_t index) {
-  sheet::Selection range;
-  for (int i = std::min(selectedIndex_, index); i <= std::max(selectedIndex_, index); ++i)
-    range.push_back(static_cast<std::uint8_t>(i));
-  setSelection(std::move(range));
+  const sheet::Selection before = selection_.entries();
+  selection_.extendTo(index);
+  selectionChanged(before);
 }
 
 void PaletteEditor::toggleSelected(std::uint8_t index) {
-  sheet::Selection toggled = selection_;
-  const auto at = std::lower_bound(toggled.begin(), toggled.end(), index);
-  if (at != toggled.end() && *at == index) {
-    toggled.erase(at);
-  } else {
-    toggled.insert(at, index);
-  }
-  setSelection(std::move(toggled));
+  const sheet::Selection before = selection_.entries();
+  selection_.toggle(index);
+  selectionChanged(before);
 }
 
 void PaletteEditor::beginRangeGesture(RangeSlider slider) {
@@ -702,7 +709,7 @@ void PaletteEditor::beginRangeGesture(RangeSlider slider) {
   sheetPath();
   // The colours to start from are the file's as it is now.
   catchUpWithFile();
-  rangeGesture_ = RangeGesture{slider, selection_, sheet::selectedColours(buffer_, selection_)};
+  rangeGesture_ = RangeGesture{slider, selection_.entries(), sheet::selectedColours(buffer_, selection_.entries())};
 }
 
 void PaletteEditor::dropRangeGesture() {
@@ -735,7 +742,7 @@ void PaletteEditor::rangeSliderChanged(RangeSlider slider, int value) {
   if (!rangeGesture_) beginRangeGesture(slider);
   const RangeGesture& gesture = *rangeGesture_;
   if (gesture.selection.empty()) return;
-  const DisplayColor shown = sheet::entryColor(buffer_, selectedIndex_);
+  const DisplayColor shown = sheet::entryColor(buffer_, selection_.current());
   switch (slider) {
     case RangeSlider::Hue:
       document::apply(document_, hueShift(gesture.selection, gesture.original, value));
@@ -750,7 +757,7 @@ void PaletteEditor::rangeSliderChanged(RangeSlider slider, int value) {
   Refresh();
   // Most steps of a drag leave many entries on the levels they had; the selected one is shown
   // again only when it changed.
-  if (sheet::entryColor(buffer_, selectedIndex_) != shown) showSelectedEntry();
+  if (sheet::entryColor(buffer_, selection_.current()) != shown) showSelectedEntry();
 }
 
 void PaletteEditor::applyRangeTool(const document::SheetCommand& command) {
@@ -767,7 +774,7 @@ void PaletteEditor::applyRangeTool(const document::SheetCommand& command) {
 void PaletteEditor::copySelectionBy(int offset) {
   sheetPath();
   sheet::Selection moved;
-  for (std::uint8_t index : selection_) {
+  for (std::uint8_t index : selection_.entries()) {
     const int to = index + offset;
     if (to >= 0 && to < static_cast<int>(sheet::kPaletteEntries)) moved.push_back(index);
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/SheetCommands.h"
+#include "document/Selection.h"
 #include "document/SheetDocument.h"
 #include "editor/DialogFolder.h"
 #include "editor/WindowHost.h"
@@ -171,7 +172,7 @@ class PaletteEditor {
   const std::string& startDirectory() const { return startDirectory_; }
   const std::string& currentPath() const { return currentPath_; }
   const sheet::ColorTable& colorTable() const { return colorTable_; }
-  std::uint8_t selectedIndex() const { return selectedIndex_; }
+  std::uint8_t selectedIndex() const { return selection_.current(); }
   std::uint8_t targetIndex() const { return targetIndex_; }
   std::uint8_t highlightedIndex() const { return highlightedIndex_; }
   EditMode mode() const { return mode_; }
@@ -181,7 +182,7 @@ class PaletteEditor {
   bool gestureOpen() const { return gestureOpen_; }
   bool oldPortraitMode() const { return oldPortraitMode_; }
   SliderLevels sliders() const { return sliders_; }
-  const sheet::Selection& selection() const { return selection_; }
+  const sheet::Selection& selection() const { return selection_.entries(); }
 
   const document::SheetDocument& document() const { return document_; }
   HistoryView historyView() const;
@@ -241,6 +242,13 @@ class PaletteEditor {
   std::string paletteFolder() const;
   // Makes `selection` the selection and draws it; a range slider's gesture over the old one
   // stops computing from its colours.
+  // Redraws the range's marks when it changed since `before`, and drops a range slider's colours
+  // taken for another range.
+  void selectionChanged(const sheet::Selection& before);
+  // One entry chosen: framed, current and the whole range.
+  void selectEntry(std::uint8_t index);
+  // The same, with its colour shown in the swatch and the sliders as it is: nothing is written.
+  void chooseEntry(std::uint8_t index);
   void setSelection(sheet::Selection selection);
   // From the selected entry to `index`, in palette order.
   void extendSelectionTo(std::uint8_t index);
@@ -274,7 +282,6 @@ class PaletteEditor {
   DialogFolder dialogFolder_;
   std::string currentPath_;
   sheet::ColorTable colorTable_{};
-  std::uint8_t selectedIndex_ = 0;
   std::uint8_t targetIndex_ = 0;
   std::uint8_t highlightedIndex_ = 0;
   EditMode mode_ = EditMode::None;
@@ -295,7 +302,8 @@ class PaletteEditor {
 
   // The folder of the last palette file chosen; empty until one is.
   std::string paletteFolder_;
-  sheet::Selection selection_{0};
+  // The framed entry and the range: one state, whichever way the user chose.
+  document::Selection selection_;
   // What the press on the grid in progress does at its release.
   enum class GridPress { Plain, Selecting, Grabbing };
   GridPress gridPress_ = GridPress::Plain;

@@ -60,7 +60,7 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 PaletteEditor::ColourTarget PaletteEditor::targetOf(bool row) const {
   if (!row) return {0, kWholePalette};
-  return {static_cast<std::uint8_t>(sheet::paletteRowOf(selectedIndex_) * kRowEntries),
+  return {static_cast<std::uint8_t>(sheet::paletteRowOf(selection_.current()) * kRowEntries),
           kRowEntries};
 }
 
@@ -115,7 +115,7 @@ void PaletteEditor::ImportPaletteClick(bool row) {
     endGesture();
     sheetPath();
     const std::string into =
-        row ? " into " + rowName(sheet::paletteRowOf(selectedIndex_)) : std::string();
+        row ? " into " + rowName(sheet::paletteRowOf(selection_.current())) : std::string();
     const std::optional<PaletteFileChoice> choice =
         host_.askPaletteFile({false, "Import palette" + into, paletteFolder(), {}});
     if (!choice) return;
@@ -139,7 +139,7 @@ void PaletteEditor::ExportPaletteClick(bool row) {
   runCommand([&] {
     endGesture();
     sheetPath();
-    const int paletteRow = sheet::paletteRowOf(selectedIndex_);
+    const int paletteRow = sheet::paletteRowOf(selection_.current());
     const std::string what = row ? rowName(paletteRow) : std::string("the palette");
     std::string name = fs::path(currentPath_).stem().string();
     if (row) name += " " + rowName(paletteRow);
@@ -173,9 +173,9 @@ void PaletteEditor::CopyEntryClick() {
   runCommand([&] {
     sheetPath();
     catchUpWithFile();
-    const std::string text = colourText(sheet::entryColor(buffer_, selectedIndex_));
+    const std::string text = colourText(sheet::entryColor(buffer_, selection_.current()));
     host_.setClipboardText(text);
-    host_.showStatus("Copied entry " + std::to_string(selectedIndex_) + ": " + text);
+    host_.showStatus("Copied entry " + std::to_string(selection_.current()) + ": " + text);
   });
 }
 
@@ -189,7 +189,7 @@ void PaletteEditor::CopyRowClick() {
       text +=
           colourText(sheet::entryColor(buffer_, static_cast<std::uint8_t>(row.first + i))) + "\n";
     host_.setClipboardText(text);
-    host_.showStatus("Copied " + rowName(sheet::paletteRowOf(selectedIndex_)) + " as " +
+    host_.showStatus("Copied " + rowName(sheet::paletteRowOf(selection_.current())) + " as " +
                      std::to_string(row.room) + " lines");
   });
 }
@@ -201,9 +201,9 @@ void PaletteEditor::PasteClick(const std::string& text) {
     const std::vector<Rgb> colours = coloursFromText(text);
     catchUpWithFile();
     const bool one = colours.size() == 1;
-    const std::string into = one ? "entry " + std::to_string(selectedIndex_)
-                                 : rowName(sheet::paletteRowOf(selectedIndex_));
-    const ColourTarget target = one ? ColourTarget{selectedIndex_, 1} : targetOf(true);
+    const std::string into = one ? "entry " + std::to_string(selection_.current())
+                                 : rowName(sheet::paletteRowOf(selection_.current()));
+    const ColourTarget target = one ? ColourTarget{selection_.current(), 1} : targetOf(true);
     std::vector<std::string> status = {"Pasted into " + into};
     const std::vector<std::string> placed =
         placeColours(colours, target, "Paste into " + into, "the clipboard");
@@ -220,8 +220,8 @@ bool PaletteEditor::EntryValueEntered(const std::string& text) {
     sheetPath();
     catchUpWithFile();
     document::apply(document_,
-                    document::setEntryColour(selectedIndex_, sheet::quantised(*colour),
-                                             "Colour of entry " + std::to_string(selectedIndex_)));
+                    document::setEntryColour(selection_.current(), sheet::quantised(*colour),
+                                             "Colour of entry " + std::to_string(selection_.current())));
     Refresh();
     showSelectedEntry();
   });

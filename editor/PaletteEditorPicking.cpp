@@ -14,8 +14,8 @@ void PaletteEditor::SheetPixelPicked(std::uint8_t index) { pickEntry(index); }
 
 void PaletteEditor::GridArrowPressed(int columns, int rows) {
   const int column =
-      std::clamp(sheet::paletteColumnOf(selectedIndex_) + columns, 0, kGridCells - 1);
-  const int row = std::clamp(sheet::paletteRowOf(selectedIndex_) + rows, 0, kGridCells - 1);
+      std::clamp(sheet::paletteColumnOf(selection_.current()) + columns, 0, kGridCells - 1);
+  const int row = std::clamp(sheet::paletteRowOf(selection_.current()) + rows, 0, kGridCells - 1);
   pickEntry(static_cast<std::uint8_t>(row * kGridCells + column));
 }
 
@@ -24,11 +24,11 @@ void PaletteEditor::GridEnterPressed() {
   beginGesture();
   runCommand([&] {
     catchUpWithFile();
-    LoadPaletteColor(selectedIndex_);
+    LoadPaletteColor(selection_.current());
   });
   runCommand([&] {
     sheetPath();
-    targetIndex_ = selectedIndex_;
+    targetIndex_ = selection_.current();
     const int k = sheet::paletteRowOf(targetIndex_) & 7;
     changepalette(k + 1, k + 9);
     Refresh();
@@ -41,13 +41,11 @@ void PaletteEditor::OpenRecentClick(const std::string& path) {
 }
 
 void PaletteEditor::pickEntry(std::uint8_t index) {
-  beginGesture();
   runCommand([&] {
-    selectedIndex_ = index;
+    // The colour shown is the file's as it is now.
     catchUpWithFile();
-    LoadPaletteColor(selectedIndex_);
+    chooseEntry(index);
   });
-  endGesture();
 }
 
 void PaletteEditor::noticeWrites() {

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The real palette-editor on Qt's offscreen platform, given a sheet on its command line: it opens
-the sheet at start without asking. Opening loads entry 0 into the sliders, which writes an entry
-off the sliders' 32 levels back on them: that write, and the journal the opening starts, show from
-outside that the file was opened. Also --help, --version and a wrong option.
+the sheet at start without asking. The journal the opening starts shows from outside that the file
+was opened, and the sheet, whose entry 0 is off the sliders' 32 levels, is left byte for byte:
+opening writes nothing. Also --help, --version and a wrong option.
 
     start_file.py PALETTE_EDITOR
 """
@@ -44,32 +44,34 @@ def main():
         work = os.path.join(home, "work")
         os.makedirs(work)
         sheet = os.path.join(work, "knight.bmp")
-        # Blue 0x0F, green 0x47, red 0x8B: levels 1, 8 and 17, so loading the entry writes it as
-        # 0x08, 0x40, 0x88; the reserved byte stays.
+        # Blue 0x0F, green 0x47, red 0x8B: off the levels, which a press on its cell would write
+        # as 0x08, 0x40, 0x88; opening must not.
+        original = sheet_bytes([0x0F, 0x47, 0x8B, 0x55])
         with open(sheet, "wb") as f:
-            f.write(sheet_bytes([0x0F, 0x47, 0x8B, 0x55]))
-        loaded = bytes([0x08, 0x40, 0x88, 0x55])
+            f.write(original)
+        history = os.path.join(env["XDG_STATE_HOME"], "palette-editor", "history")
+
+        def journalled():
+            return os.path.isdir(history) and any(
+                name.endswith(".journal") for name in os.listdir(history))
 
         # A relative path, from the folder the program starts in.
         program = subprocess.Popen([editor, "knight.bmp"], cwd=work, env=env,
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         try:
             deadline = time.monotonic() + WAIT_SECONDS
-            entry0 = None
-            while time.monotonic() < deadline and program.poll() is None:
-                with open(sheet, "rb") as f:
-                    entry0 = f.read()[PALETTE_OFFSET:PALETTE_OFFSET + 4]
-                if entry0 == loaded:
-                    break
+            while time.monotonic() < deadline and program.poll() is None and not journalled():
                 time.sleep(0.05)
             if program.poll() is not None:
                 fail("palette-editor ended by itself (%s):\n%s"
                      % (program.returncode, program.stdout.read().decode(errors="replace")))
-            if entry0 != loaded:
-                fail("entry 0 is %s after %d s: the sheet was not opened" % (entry0.hex(), WAIT_SECONDS))
-            history = os.path.join(env["XDG_STATE_HOME"], "palette-editor", "history")
-            if not any(name.endswith(".journal") for name in os.listdir(history)):
-                fail("no journal in " + history)
+            if not journalled():
+                fail("no journal in %s after %d s: the sheet was not opened" % (history, WAIT_SECONDS))
+            # Time for the window to show the sheet, and for any write it would make.
+            time.sleep(1.0)
+            with open(sheet, "rb") as f:
+                if f.read() != original:
+                    fail("opening the sheet changed it")
         finally:
             program.kill()
             program.wait()

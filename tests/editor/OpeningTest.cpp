@@ -50,10 +50,12 @@ TEST_F(OpeningTest, StartUpOpenShowsTheSheetAndLoadsEntryZeroWithoutWriting) {
                           "loadSheetPicture(" + sheet + ")",
                           "drawGrid",
                           "loadSheetPicture(" + sheet + ")",
-                          centreRead(0),
                           "drawSwatch(0x000000)",
+                          "showSliderLevel(red,0)",
                           "showLevelText(red,0)",
+                          "showSliderLevel(green,0)",
                           "showLevelText(green,0)",
+                          "showSliderLevel(blue,0)",
                           "showLevelText(blue,0)",
                           "drawHighlight(0,0)"};
   EXPECT_EQ(host_.log, expected);
@@ -145,10 +147,11 @@ TEST_F(OpeningTest, LaterCancelKeepsSheetSelectionAndMode) {
   EXPECT_FALSE(written(sheet));
 }
 
-TEST_F(OpeningTest, SecondOpenSelectsEntryZeroOfTheNewSheetAndLeavesItsEntry37Alone) {
+// Opening shows entry 0 as it is, off the sliders' levels here, and writes nothing to either sheet.
+TEST_F(OpeningTest, SecondOpenSelectsEntryZeroOfTheNewSheetAndWritesNothing) {
   const std::string first = writeSheet("a.bmp", makeSheet());
   Bytes secondBytes = makeSheet();
-  // Every level differs from entry 37 of the first sheet, so loading entry 0 writes three times.
+  // Every level differs from entry 37 of the first sheet and from its own bytes.
   const Entry second0{207, 103, 55, 0x42};
   setEntry(secondBytes, 0, second0);
   setEntry(secondBytes, 37, {203, 51, 99, 0x37});
@@ -165,12 +168,10 @@ TEST_F(OpeningTest, SecondOpenSelectsEntryZeroOfTheNewSheetAndLeavesItsEntry37Al
   EXPECT_EQ(editor_.selectedIndex(), 0);
   EXPECT_EQ(editor_.highlightedIndex(), 0);
   EXPECT_EQ(host_.calls("drawHighlight"), Lines{"drawHighlight(37,0)"});
-  EXPECT_EQ(host_.calls("readGridPixel"), Lines{centreRead(0)});
   EXPECT_EQ(host_.calls("drawSwatch").front(), "drawSwatch(" + hexColor(0xc86030) + ")");
   EXPECT_EQ(editor_.sliders(), (SliderLevels{6, 12, 25}));
-  Bytes expected = secondBytes;
-  setEntry(expected, 0, quantisedEntry(second0));
-  EXPECT_TRUE(sameBytes(expected, readBytes(second)));
+  EXPECT_TRUE(sameBytes(secondBytes, readBytes(second)));
+  EXPECT_EQ(editor_.historyView().rows, Lines{"Opened b.bmp"});
   EXPECT_FALSE(written(first));
 }
 

@@ -90,31 +90,39 @@ struct PickCase {
 
 class EyedropperTest : public PickingTest, public ::testing::WithParamInterface<PickCase> {};
 
-TEST_P(EyedropperTest, SelectsAsAPressAndReleaseOnTheCellInColorEditMode) {
+// The eyedropper chooses the entry as a press does (the frame, the range, the swatch and the
+// sliders) but, choosing and not changing, writes nothing: an entry off the sliders' levels is
+// shown as it is, and a mode's copy does not happen.
+TEST_P(EyedropperTest, ChoosesTheEntryAsAPressDoesAndWritesNothing) {
   const PickCase& c = GetParam();
   openBoth();
   for (PaletteEditor* editor : {&editor_, &twin_.editor}) {
     clickMode(*editor, c.mode);
     pressAndLetGo(*editor, c.before);
   }
-  host_.clearLog();
-  twin_.host.clearLog();
+  const Bytes before = readBytes(sheet_);
+  const std::size_t rows = editor_.historyView().rows.size();
 
   editor_.SheetPixelPicked(static_cast<std::uint8_t>(c.picked));
   pressAndLetGo(twin_.editor, c.picked);
 
-  EXPECT_TRUE(sameAsTheTwin());
+  EXPECT_TRUE(sameBytes(before, readBytes(sheet_)));
+  EXPECT_EQ(editor_.historyView().rows.size(), rows);
   EXPECT_EQ(editor_.selectedIndex(), c.picked);
+  EXPECT_EQ(editor_.selection(), sheet::Selection{static_cast<std::uint8_t>(c.picked)});
+  EXPECT_EQ(editor_.highlightedIndex(), twin_.editor.highlightedIndex());
+  EXPECT_EQ(editor_.selection(), twin_.editor.selection());
+  EXPECT_TRUE(editor_.sliders() == twin_.editor.sliders()) << "the sliders show the entry's levels";
+  EXPECT_EQ(editor_.mode(), c.mode);
   EXPECT_EQ(host_.errors, Lines{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Picks, EyedropperTest,
     ::testing::Values(
-        // Entry 37 is off the sliders' levels: the pick writes it back on them, one step.
-        PickCase{"QuantisesAnEntryOffTheLevels", EditMode::None, 0, 37},
-        // Entry 0 is black, on the levels: nothing is written.
-        PickCase{"WritesNothingForAnEntryOnTheLevels", EditMode::None, 37, 0},
+        // Entry 37 is off the sliders' levels: a press writes it back on them, a pick does not.
+        PickCase{"AnEntryOffTheLevels", EditMode::None, 0, 37},
+        PickCase{"AnEntryOnTheLevels", EditMode::None, 37, 0},
         PickCase{"CopiesNothingInCopySingle", EditMode::Single, 3, 200},
         PickCase{"CopiesNothingInCopyRow", EditMode::Row, 3, 200},
         PickCase{"TheSelectedEntryAgain", EditMode::None, 37, 37}),
@@ -188,18 +196,17 @@ TEST_F(PickingTest, SavedIsSaidAfterEveryWriteAndOnlyThen) {
   EXPECT_EQ(host_.saved.size(), 1u) << "the same level again writes the same bytes";
 
   editor_.SheetPixelPicked(0);
-  EXPECT_EQ(host_.saved.size(), 1u) << "selecting an entry on the levels writes nothing";
   editor_.SheetPixelPicked(37);
-  EXPECT_EQ(host_.saved.size(), 2u) << "the quantising write";
+  EXPECT_EQ(host_.saved.size(), 1u) << "choosing an entry writes nothing, on the levels or not";
 
   // Another program's change is read, not written.
   Bytes outside = readBytes(sheet_);
   outside[sheet::kPixelOffset + 9] ^= 0xFF;
   writeBytes(sheet_, outside);
   editor_.SheetChangedOutside();
-  EXPECT_EQ(host_.saved.size(), 2u);
+  EXPECT_EQ(host_.saved.size(), 1u);
   editor_.Undo1Click();
-  EXPECT_EQ(host_.saved, (Lines{"picked.bmp", "picked.bmp", "picked.bmp"})) << "an undo writes";
+  EXPECT_EQ(host_.saved, (Lines{"picked.bmp", "picked.bmp"})) << "an undo writes";
 }
 
 TEST_F(PickingTest, OpenRecentOpensWithoutAskingAndNamesTheSheet) {
