@@ -292,19 +292,25 @@ void PaletteEditor::SheetChangedOutside() {
 
 // Sliders and picker -----------------------------------------------------------------------------
 
-void PaletteEditor::TrackBar1Change(int level) {
-  runCommand([&] { sliderChanged(Channel::Red, level); },
-             [this, level] { sliderChanged(Channel::Red, level); });
+void PaletteEditor::TrackBar1Change(int level) { sliderNotified(Channel::Red, level); }
+void PaletteEditor::TrackBar2Change(int level) { sliderNotified(Channel::Green, level); }
+void PaletteEditor::TrackBar3Change(int level) { sliderNotified(Channel::Blue, level); }
+
+void PaletteEditor::sliderNotified(Channel channel, int level) {
+  runCommand([&] { sliderChanged(channel, level); },
+             [this, channel, level, entry = selectedIndex_] {
+               remakeSliderChange(channel, level, entry);
+             });
 }
 
-void PaletteEditor::TrackBar2Change(int level) {
-  runCommand([&] { sliderChanged(Channel::Green, level); },
-             [this, level] { sliderChanged(Channel::Green, level); });
-}
-
-void PaletteEditor::TrackBar3Change(int level) {
-  runCommand([&] { sliderChanged(Channel::Blue, level); },
-             [this, level] { sliderChanged(Channel::Blue, level); });
+void PaletteEditor::remakeSliderChange(Channel channel, int level, std::uint8_t entry) {
+  // The change was made for the entry the sliders showed then; it is not made on another one.
+  if (entry != selectedIndex_) return;
+  // The refused change moved the slider already, but the program that held the lock may have
+  // changed the entry since: the change goes over the colour the file holds now, and its step is
+  // named from it.
+  sliders_ = sheet::levelsOf(sheet::entryColor(buffer_, entry));
+  sliderChanged(channel, level);
 }
 
 void PaletteEditor::Image3MouseDown(int x, int y) {

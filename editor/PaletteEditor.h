@@ -207,6 +207,10 @@ class PaletteEditor {
   void takeColour(DisplayColor c);
   void setSliderLevel(Channel channel, int level);
   void sliderChanged(Channel channel, int level);
+  // A slider's change notification; refused because another program holds the sheet's lock, it
+  // is made again by remakeSliderChange once the lock is free.
+  void sliderNotified(Channel channel, int level);
+  void remakeSliderChange(Channel channel, int level, std::uint8_t entry);
   void setMode(EditMode mode);
   void beginGesture();
   void endGesture();

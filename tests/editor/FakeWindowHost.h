@@ -206,6 +206,10 @@ class FakeWindowHost : public WindowHost {
   void showSaved(const std::string& fileName) override { saved.push_back(fileName); }
   std::vector<std::string> opened;
   std::vector<std::string> saved;
+  // In the log: when the editor starts and stops waiting for another program's lock.
+  void watchSheetLock(bool watching) override {
+    record(std::string("watchSheetLock(") + (watching ? "on" : "off") + ")");
+  }
 
  private:
   // Each entry's square covers its cell one pixel inside the frame lines; the frame lines and the

@@ -1,14 +1,23 @@
 // The history as the editor keeps it: every gesture is one step that Undo takes back and Redo
 // brings again byte for byte, steps are named so the user knows them, a change made by another
-// program is shown and never written over, and the history outlives the editor.
+// program is shown and never written over, a slider change refused while another program holds
+// the sheet's lock is made once it lets go, and the history outlives the editor.
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EditorTestSupport.h"
+#include "document/HistoryJournal.h"
+#include "document/SheetLock.h"
 #include "sheet/SheetLayout.h"
 
 namespace editor::test {
@@ -21,6 +30,9 @@ Entry onLevels(int index) {
           static_cast<std::uint8_t>(248 - (index & 31) * 8),
           static_cast<std::uint8_t>((index * 24) & 0xF8), static_cast<std::uint8_t>(index)};
 }
+
+// The levels of an entry on them.
+SliderLevels levelsOf(Entry e) { return {e.red >> 3, e.green >> 3, e.blue >> 3}; }
 
 class HistoryTest : public EditorTest {
  protected:
@@ -241,6 +253,138 @@ TEST_F(HistoryTest, AFailingGestureShowsOneError) {
   editor_.Image3MouseMove(20, 20);
   editor_.Image3MouseUp(30, 30);
   EXPECT_EQ(host_.errors.size(), 2u);
+}
+
+// Another program of ours changing the sheet: the test holds the sheet's lock as palette-tool
+// does, for longer than the window waits.
+class LockHeldTest : public HistoryTest {
+ protected:
+  void SetUp() override {
+    HistoryTest::SetUp();
+    other_.attach(document::HistoryJournal::lockPath(
+        document::HistoryJournal::defaultFolder(),
+        std::filesystem::canonical(sheetPath_).string()));
+    ASSERT_TRUE(other_.attached());
+    other_.acquire(sheetPath_, std::chrono::milliseconds(0));
+    host_.statuses.clear();
+  }
+
+  static std::string busy() {
+    return "sheet.bmp: being changed by another program (pid " + std::to_string(::getpid()) +
+           "); try again";
+  }
+
+  void changeSlider(Channel channel, int level) {
+    switch (channel) {
+      case Channel::Red:
+        return editor_.TrackBar1Change(level);
+      case Channel::Green:
+        return editor_.TrackBar2Change(level);
+      case Channel::Blue:
+        return editor_.TrackBar3Change(level);
+    }
+  }
+
+  // Lets go of the lock and polls as the window's timer does; the poll is to finish the wait.
+  void letGoAndPoll() {
+    host_.clearLog();
+    host_.statuses.clear();
+    other_.release();
+    editor_.SheetLockPoll();
+    EXPECT_EQ(host_.errors, std::vector<std::string>{});
+    EXPECT_FALSE(editor_.waitingForLock());
+    EXPECT_EQ(host_.calls("watchSheetLock"), std::vector<std::string>{"watchSheetLock(off)"});
+    EXPECT_EQ(host_.statuses, std::vector<std::string>{"sheet.bmp is free again"});
+  }
+
+  document::SheetLock other_;
+};
+
+// Entry 0 is at levels red 0, green 31, blue 0.
+struct RefusedCase {
+  const char* name;
+  std::vector<std::pair<Channel, int>> changes;
+  Entry made;
+  const char* stepName;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
+
+class RefusedSliderChange : public LockHeldTest,
+                            public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedSliderChange, WritesNothingWhileHeldAndTheLatestOnceFree) {
+  const RefusedCase& c = GetParam();
+  const Bytes before = file();
+  for (const auto& [channel, level] : c.changes) changeSlider(channel, level);
+
+  EXPECT_TRUE(sameBytes(before, file()));
+  EXPECT_EQ(host_.errors, std::vector<std::string>{});
+  EXPECT_EQ(host_.statuses, std::vector<std::string>(c.changes.size(), busy()));
+  EXPECT_TRUE(editor_.waitingForLock());
+  EXPECT_EQ(host_.calls("watchSheetLock"), std::vector<std::string>{"watchSheetLock(on)"});
+  EXPECT_EQ(history().rows.size(), 1u);
+
+  host_.clearLog();
+  editor_.SheetLockPoll();
+  EXPECT_TRUE(sameBytes(before, file())) << "polled while the lock is held";
+  EXPECT_EQ(host_.log, std::vector<std::string>{});
+  EXPECT_TRUE(editor_.waitingForLock());
+
+  letGoAndPoll();
+  Bytes made = before;
+  setEntry(made, 0, c.made);
+  EXPECT_TRUE(sameBytes(made, file()));
+  EXPECT_EQ(history().rows, (std::vector<std::string>{"Opened sheet.bmp", c.stepName}));
+  EXPECT_EQ(editor_.sliders(), levelsOf(c.made));
+
+  // Nothing is left waiting: another poll makes no second step.
+  editor_.SheetLockPoll();
+  EXPECT_EQ(history().rows.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedSliderChange,
+    ::testing::Values(
+        RefusedCase{"One", {{Channel::Green, 5}}, {0, 40, 0, 0}, "Green 31 \u2192 5 on entry 0"},
+        RefusedCase{"TwiceOnOneSlider",
+                    {{Channel::Green, 5}, {Channel::Green, 9}},
+                    {0, 72, 0, 0},
+                    "Green 31 \u2192 9 on entry 0"},
+        RefusedCase{"OnTwoSliders",
+                    {{Channel::Green, 5}, {Channel::Red, 3}},
+                    {0, 248, 24, 0},
+                    "Red 0 \u2192 3 on entry 0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The holder changed entry 0 itself: the change refused is made over its colour, never over the
+// colour the sliders showed before.
+TEST_F(LockHeldTest, WhatTheHolderDidComesFirst) {
+  editor_.TrackBar2Change(5);
+  Bytes theirs = file();
+  setEntry(theirs, 0, {16, 128, 64, 0});
+  writeBytes(sheetPath_, theirs);
+
+  letGoAndPoll();
+  EXPECT_EQ(entryAt(file(), 0), (Entry{16, 40, 64, 0}));
+  EXPECT_EQ(history().rows, (std::vector<std::string>{"Opened sheet.bmp",
+                                                      "Changed outside the editor",
+                                                      "Green 16 \u2192 5 on entry 0"}));
+  EXPECT_EQ(editor_.sliders(), (SliderLevels{8, 5, 2}));
+}
+
+// Another entry picked while waiting: the change refused was for the entry the sliders showed
+// then, and it is not made on the one they show now.
+TEST_F(LockHeldTest, AChangeForAnEntryNoLongerSelectedIsDropped) {
+  const Bytes before = file();
+  editor_.TrackBar2Change(5);
+  editor_.SheetPixelPicked(33);
+
+  letGoAndPoll();
+  EXPECT_TRUE(sameBytes(before, file()));
+  EXPECT_EQ(history().rows.size(), 1u);
+  EXPECT_EQ(editor_.selectedIndex(), 33);
+  EXPECT_EQ(editor_.sliders(), levelsOf(onLevels(33)));
 }
 
 }  // namespace
