@@ -298,14 +298,14 @@ void PaletteEditor::TrackBar3Change(int level) { sliderNotified(Channel::Blue, l
 
 void PaletteEditor::sliderNotified(Channel channel, int level) {
   runCommand([&] { sliderChanged(channel, level); },
-             [this, channel, level, entry = selectedIndex_] {
+             [this, channel, level, entry = selection_.current()] {
                remakeSliderChange(channel, level, entry);
              });
 }
 
 void PaletteEditor::remakeSliderChange(Channel channel, int level, std::uint8_t entry) {
   // The change was made for the entry the sliders showed then; it is not made on another one.
-  if (entry != selectedIndex_) return;
+  if (entry != selection_.current()) return;
   // The refused change moved the slider already, but the program that held the lock may have
   // changed the entry since: the change goes over the colour the file holds now, and its step is
   // named from it.

@@ -42,8 +42,13 @@ void PaletteEditor::OpenRecentClick(const std::string& path) {
 
 void PaletteEditor::pickEntry(std::uint8_t index) {
   runCommand([&] {
-    // The colour shown is the file's as it is now.
-    catchUpWithFile();
+    // The colour shown is the file's as it is now; while another program is changing it, as it
+    // was last read, until that program lets go.
+    try {
+      catchUpWithFile();
+    } catch (const document::SheetBusy& busy) {
+      sheetBusy(busy, {});
+    }
     chooseEntry(index);
   });
 }
