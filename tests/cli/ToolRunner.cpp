@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,9 +128,12 @@ ToolRun runTool(const std::vector<std::string>& args, const std::filesystem::pat
   for (int fd : {inFd, outFd, errFd})
     if (fd >= 0) ::close(fd);
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  struct rusage usage {};
+  while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
   }
   if (!killed && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  // Linux counts ru_maxrss in kibibytes.
+  run.peakResidentBytes = static_cast<long long>(usage.ru_maxrss) * 1024;
   return run;
 }
 

@@ -16,6 +16,10 @@ struct ToolRun {
   int status = -1;
   std::string out;
   std::string err;
+  // The most memory the tool had resident at once, in bytes (the child's ru_maxrss). Linux counts
+  // in it the test process as the fork copied it, before the exec: an upper bound on the tool's
+  // own peak, and close to it while the test process stays small.
+  long long peakResidentBytes = 0;
 };
 
 constexpr unsigned kWatchdogSeconds = 60;

@@ -1,7 +1,8 @@
 // The journal: the history comes back in the next session when the sheet still holds what the
-// last one left, and in no other case; damage to the journal ends it at the last good record;
-// a journal that cannot be written leaves editing alone; the cap keeps the file small without
-// breaking the chain of steps; two editors on one sheet never leave a journal that loads wrong.
+// last one left, and in no other case, a long one as its index alone; damage to the journal ends
+// it at the last good record; a journal that cannot be written leaves editing alone; the cap keeps
+// the file small without breaking the chain of steps; two editors on one sheet never leave a
+// journal that loads wrong.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -77,6 +78,26 @@ Snapshot snapshotOf(const SheetDocument& document, const Bytes& sheet, const std
     if (actual.runs[i] != expected.runs[i])
       return ::testing::AssertionFailure() << "the runs of step " << i << " differ";
   return ::testing::AssertionSuccess();
+}
+
+// Appends to `journal` a record of `payload` framed as the journal frames it (HistoryJournal.h):
+// its magic, its size and its checksum.
+void appendRecord(Bytes& journal, const Bytes& payload) {
+  Bytes record = {'S', 'T', 'E', 'P', 0, 0, 0, 0};
+  sheet::writeLe32(record.data() + 4, static_cast<std::uint32_t>(payload.size()));
+  const std::uint64_t seed = sheet::readLe32(record.data()) |
+                             static_cast<std::uint64_t>(sheet::readLe32(record.data() + 4)) << 32;
+  const std::uint64_t checksum = XXH3_64bits_withSeed(payload.data(), payload.size(), seed);
+  record.resize(16);
+  sheet::writeLe32(record.data() + 8, static_cast<std::uint32_t>(checksum));
+  sheet::writeLe32(record.data() + 12, static_cast<std::uint32_t>(checksum >> 32));
+  journal.insert(journal.end(), record.begin(), record.end());
+  journal.insert(journal.end(), payload.begin(), payload.end());
+}
+
+void putLe64(std::uint8_t* at, std::uint64_t value) {
+  sheet::writeLe32(at, static_cast<std::uint32_t>(value));
+  sheet::writeLe32(at + 4, static_cast<std::uint32_t>(value >> 32));
 }
 
 class RestartTest : public DocumentTest {};
@@ -216,6 +237,64 @@ TEST_F(RestartTest, OpeningWithoutEditingSetsNothingAside) {
     EXPECT_EQ(editor->document.rows(), std::vector<std::string>{kOpenedRow});
   }
   EXPECT_EQ(journalFolderFiles(), std::vector<fs::path>{journalFile()});
+}
+
+// A long history comes back as its index alone: ten thousand colour steps, reopened, take less
+// than a megabyte, their runs left in the journal until an undo reads one back. A colour step's
+// runs are small beside its place in the index, so it is the steps kept in memory that tell a
+// history which read its runs back. The journal is written here as ten thousand slider moves
+// would leave it, without their ten thousand flushes.
+TEST_F(RestartTest, TenThousandStepsReopenInUnderAMegabyte) {
+  constexpr std::uint32_t kSteps = 10000;
+  constexpr std::size_t kMostBytes = 1'000'000;
+  constexpr std::uint8_t kEntry = 84;
+  constexpr std::uint32_t kColourBytes = 3;
+  openEditor();  // leaves a journal of a header alone
+  Bytes journal = readFileBytes(journalFile());
+  Bytes sheet = sheetBytes();
+  Bytes beforeLast;
+  const std::string name = colourStepName(kEntry);
+  const std::size_t colour = sheet::entryOffset(kEntry);
+  std::uint64_t hash = contentHash(sheet.data(), sheet.size());
+  for (std::uint32_t step = 0; step < kSteps; ++step) {
+    if (step + 1 == kSteps) beforeLast = sheet;
+    // Payload: an edit, the index it takes, the hashes after and before, the name, one run.
+    Bytes payload(28, 0);
+    payload[0] = 1;
+    sheet::writeLe32(payload.data() + 4, step);
+    sheet::writeLe32(payload.data() + 24, static_cast<std::uint32_t>(name.size()));
+    payload.insert(payload.end(), name.begin(), name.end());
+    const std::size_t run = payload.size();
+    payload.resize(run + History::kRunHeaderSize);
+    sheet::writeLe32(payload.data() + run, static_cast<std::uint32_t>(colour));
+    sheet::writeLe32(payload.data() + run + 4, kColourBytes);
+    payload.insert(payload.end(), sheet.begin() + colour, sheet.begin() + colour + kColourBytes);
+    // Blue, green and red, the blue another at every step.
+    sheet[colour] = static_cast<std::uint8_t>(step);
+    sheet[colour + 1] = static_cast<std::uint8_t>(step >> 8);
+    sheet[colour + 2] = static_cast<std::uint8_t>(step * 7);
+    payload.insert(payload.end(), sheet.begin() + colour, sheet.begin() + colour + kColourBytes);
+    const std::uint64_t after = contentHash(sheet.data(), sheet.size());
+    putLe64(payload.data() + 8, after);
+    putLe64(payload.data() + 16, hash);
+    hash = after;
+    appendRecord(journal, payload);
+  }
+  writeSheetBytes(sheet);
+  writeFileBytes(journalFile(), journal);
+
+  const auto editor = openEditor();
+  SheetDocument& document = editor->document;
+  const History& history = document.history();
+  ASSERT_EQ(history.size(), kSteps);
+  EXPECT_EQ(history.position(), history.size());
+  EXPECT_EQ(document.rows()[0], kOpenedRow);
+  EXPECT_LE(history.memoryBytes(), kMostBytes);
+  std::size_t inMemory = 0;
+  for (std::size_t i = 0; i < history.size(); ++i) inMemory += !history.stored(i);
+  EXPECT_EQ(inMemory, 0u) << "steps whose runs were read into memory";
+  document.undo();
+  EXPECT_TRUE(sameFileBytes(beforeLast, sheetBytes()));
 }
 
 // A journal whose last record was cut short or damaged.
@@ -568,16 +647,7 @@ TEST_P(CraftedRecordTest, OnlyAWellFormedRecordLoads) {
     }
     payload.insert(payload.end(), run.begin(), run.end());
   }
-  Bytes record = {'S', 'T', 'E', 'P', 0, 0, 0, 0};
-  sheet::writeLe32(record.data() + 4, static_cast<std::uint32_t>(payload.size()));
-  const std::uint64_t seed = sheet::readLe32(record.data()) |
-                             static_cast<std::uint64_t>(sheet::readLe32(record.data() + 4)) << 32;
-  const std::uint64_t checksum = XXH3_64bits_withSeed(payload.data(), payload.size(), seed);
-  record.resize(16);
-  sheet::writeLe32(record.data() + 8, static_cast<std::uint32_t>(checksum));
-  sheet::writeLe32(record.data() + 12, static_cast<std::uint32_t>(checksum >> 32));
-  journal.insert(journal.end(), record.begin(), record.end());
-  journal.insert(journal.end(), payload.begin(), payload.end());
+  appendRecord(journal, payload);
   writeFileBytes(journalFile(), journal);
 
   const auto editor = openEditor();
