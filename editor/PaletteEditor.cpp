@@ -217,7 +217,7 @@ void PaletteEditor::Image2MouseUp(int x, int y) {
       const int k = sheet::paletteRowOf(targetIndex_) & 7;
       changepalette(k + 1, k + 9);
     }
-    Refresh();
+    // The preview's own refresh shows the copy too: one refresh for the release.
   });
   endGesture();
 }

@@ -31,7 +31,6 @@ void PaletteEditor::GridEnterPressed() {
     targetIndex_ = selection_.current();
     const int k = sheet::paletteRowOf(targetIndex_) & 7;
     changepalette(k + 1, k + 9);
-    Refresh();
   });
   endGesture();
 }

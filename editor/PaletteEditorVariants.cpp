@@ -27,7 +27,6 @@ void PaletteEditor::VariantClick(int k) {
   runCommand([&] {
     checkVariant(k);
     changepalette(k + 1, k + 1 + kVariants);
-    Refresh();
   });
   endGesture();
 }

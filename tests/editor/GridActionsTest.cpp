@@ -118,10 +118,9 @@ TEST_P(ReleaseTest, CopiesThenPreviewsTheTargetRowPair) {
   const Bytes after = readBytes(sheet);
   EXPECT_TRUE(sameBytes(expected, after));
   EXPECT_EQ(editor_.targetIndex(), c.target);
-  // The copy and the preview are both in the file by the first Refresh, which the preview's own
-  // Refresh and then the release's follow.
+  // The copy and the preview are both in the file by the one refresh of the release.
   const std::string reload = "loadSheetPicture(" + sheet + ")";
-  EXPECT_EQ(host_.log, (Lines{"drawGrid", reload, "drawGrid", reload}));
+  EXPECT_EQ(host_.log, (Lines{"drawGrid", reload}));
   ASSERT_FALSE(snapshots_.empty());
   EXPECT_TRUE(sameBytes(expected, snapshots_.front()));
   for (int i = 0; i < 256; ++i) {

@@ -402,6 +402,85 @@ INSTANTIATE_TEST_SUITE_P(Sliders, DragBackTest,
                                            SliderCase{"Lightness", RangeSlider::Lightness}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Every way of choosing, then a hue shift: it changes exactly the entries the frame and the range
+// show, never an entry chosen before. The eyedropper and the arrow keys once moved the frame but
+// left the range where it was, so the shift changed another entry than the framed one.
+struct ChoiceCase {
+  const char* name;
+  // Starting with entry 10 chosen by a press.
+  std::function<void(PaletteEditor&)> choose;
+  Selection changed;
+  friend void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ChoiceThenHueTest : public RangeTest, public ::testing::WithParamInterface<ChoiceCase> {};
+
+// A press and its release on entry `index`'s cell with `keys` held.
+void clickOn(PaletteEditor& e, int index, Modifiers keys) {
+  e.Image2MouseDown(cellX(index), cellY(index), keys);
+  e.Image2MouseUp(cellX(index), cellY(index));
+}
+
+TEST_P(ChoiceThenHueTest, TheShiftChangesWhatIsChosen) {
+  const ChoiceCase& c = GetParam();
+  openWithSelected(10);
+  c.choose(editor_);
+  ASSERT_EQ(editor_.selection(), c.changed) << "the range shown";
+  ASSERT_TRUE(std::binary_search(c.changed.begin(), c.changed.end(), editor_.selectedIndex()) ||
+              c.changed.empty())
+      << "the framed entry " << int{editor_.selectedIndex()} << " is in the range";
+  const Bytes before = readBytes(sheet_);
+
+  hueDrag(editor_, RangeSlider::Hue, {90});
+
+  const Bytes after = readBytes(sheet_);
+  Selection touched;
+  for (int index = 0; index < 256; ++index)
+    if (entryAt(before, index) != entryAt(after, index))
+      touched.push_back(static_cast<std::uint8_t>(index));
+  EXPECT_EQ(touched, c.changed);
+  for (std::size_t at = sheet::kPixelOffset; at < sheet::kSheetSize; ++at)
+    ASSERT_EQ(before[at], after[at]) << "pixel byte " << at;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, ChoiceThenHueTest,
+    ::testing::Values(
+        ChoiceCase{"Press", [](PaletteEditor& e) {
+                     e.Image2MouseDown(cellX(37), cellY(37));
+                     e.Image2MouseUp(-1, -1);
+                   },
+                   Selection{37}},
+        ChoiceCase{"Eyedropper", [](PaletteEditor& e) { e.SheetPixelPicked(37); },
+                   Selection{37}},
+        ChoiceCase{"EyedropperAfterARange",
+                   [](PaletteEditor& e) {
+                     clickOn(e, 14, shift());
+                     e.SheetPixelPicked(37);
+                   },
+                   Selection{37}},
+        ChoiceCase{"ArrowKey", [](PaletteEditor& e) { e.GridArrowPressed(0, 1); },
+                   Selection{26}},
+        ChoiceCase{"ShiftPressExtends",
+                   [](PaletteEditor& e) { clickOn(e, 13, shift()); },
+                   span(10, 13)},
+        ChoiceCase{"ArrowKeyThenShift",
+                   [](PaletteEditor& e) {
+                     e.GridArrowPressed(1, 0);
+                     clickOn(e, 14, shift());
+                   },
+                   span(11, 14)},
+        ChoiceCase{"CtrlPressAdds",
+                   [](PaletteEditor& e) { clickOn(e, 40, control()); },
+                   Selection{10, 40}},
+        ChoiceCase{"ArrowKeyThenSelectRow",
+                   [](PaletteEditor& e) {
+                     e.GridArrowPressed(0, 2);
+                     e.SelectRowClick();
+                   },
+                   span(32, 47)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(RangeTest, SwappingTwoEntriesKeepsThePictureAndUndoes) {
   openWithSelected(10);
   clickWith(200, control());
