@@ -269,7 +269,7 @@ void Tool::define() {
       ->check(CLI::Range(0, kLastRow));
   import_
       ->add_option("PALETTE", o_.palette,
-                   "a palette file, its format found from its bytes: " +
+                   "any palette file: " +
                        palettefile::orList(palettefile::shortNames(false)))
       ->required();
   addFiles(import_, o_.batch, true);

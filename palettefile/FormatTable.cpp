@@ -120,18 +120,19 @@ constexpr std::array<std::string_view, 1> kPng = {"png"};
 constexpr std::array<FormatInfo, 8> kFormats = {{
     {Format::Jasc, "JASC-PAL", "jasc", "a JASC-PAL palette", kPal, detectJasc, readJasc,
      unnamed<writeJasc>, kMaxColours, true,
-     "every colour; an alpha column is dropped, a count the lines disagree with is said"},
+     "every colour; an alpha column is dropped, a count that disagrees with the lines is said and "
+     "overruled"},
     {Format::Riff, "Microsoft RIFF palette", "riff", "a RIFF palette", kPal, detectRiff, readRiff,
      unnamed<writeRiff>, kMaxColours, false,
      "every colour; each entry's flags byte is dropped (written 0)"},
     {Format::Gpl, "GIMP palette", "gpl", "a GIMP palette", kGpl, detectGimp, readGimp, writeGimp,
      kMaxColours, true,
-     "every colour; the palette's name, columns, comments and colour names are dropped "
+     "every colour; the palette's name and columns, comments and colour names are dropped "
      "(written: the sheet's name and row, 16 columns, \"Index n\")"},
     {Format::Act, "Adobe colour table", "act", "an Adobe colour table", kAct, detectAct, readAct,
      unnamed<writeAct>, kActMaxColours, false,
-     "256 colours, or the count of the 772-byte form (written when fewer); the transparent index "
-     "is dropped"},
+     "256 colours, or as many as the 772-byte form counts (written so when fewer); the "
+     "transparent index is dropped"},
     {Format::Hex, "Hex list", "hex", "a hex list", kHex, detectHexList, readHexList,
      unnamed<writeHexList>, kMaxColours, true, "every colour and nothing else, one rrggbb a line"},
     {Format::PaintNet, "Paint.NET palette", "paintnet", "a Paint.NET palette", kTxt,
