@@ -249,9 +249,9 @@ void Tool::define() {
   export_->add_option("--row", o_.row, "palette row 0-15 (default: all 256 entries)")
       ->check(CLI::Range(0, kLastRow));
   export_
-      ->add_option("--format", o_.format,
-                   palettefile::orList(palettefile::shortNames(true)) +
-                       " (default: by OUT's extension)")
+      ->add_option(
+          "--format", o_.format,
+          palettefile::orList(palettefile::shortNames(true)) + " (default: by OUT's extension)")
       ->check(CLI::IsMember(palettefile::shortNames(true)));
   export_
       ->add_option("-o,--output", o_.output,
@@ -269,8 +269,7 @@ void Tool::define() {
       ->check(CLI::Range(0, kLastRow));
   import_
       ->add_option("PALETTE", o_.palette,
-                   "any palette file: " +
-                       palettefile::orList(palettefile::shortNames(false)))
+                   "any palette file: " + palettefile::orList(palettefile::shortNames(false)))
       ->required();
   addFiles(import_, o_.batch, true);
 

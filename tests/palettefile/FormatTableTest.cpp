@@ -94,7 +94,8 @@ TEST_P(EveryFormat, IsFoundByItsNameAndItsOwnFilesAreItsAlone) {
                std::invalid_argument);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EveryFormat, ::testing::ValuesIn(formats().begin(), formats().end()),
+INSTANTIATE_TEST_SUITE_P(Table, EveryFormat,
+                         ::testing::ValuesIn(formats().begin(), formats().end()),
                          [](const auto& info) { return std::string(info.param.shortName); });
 
 // The README's table as the table of formats gives it.
