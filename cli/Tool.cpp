@@ -18,6 +18,7 @@
 #include "cli/Info.h"
 #include "cli/SheetTasks.h"
 #include "demo/DemoSprites.h"
+#include "palettefile/FormatTable.h"
 #include "palettefile/PaletteFile.h"
 #include "sheet/SheetError.h"
 
@@ -32,8 +33,6 @@ constexpr int kLastRow = static_cast<int>(sheet::kPaletteRows) - 1;
 // The sprite rows, numbered as the grid shows them; each has its portrait row this far below.
 constexpr int kLastSpriteRow = kLastRow / 2;
 constexpr int kPortraitRowDistance = kLastSpriteRow + 1;
-
-const std::vector<std::string> kExportFormats = {"jasc", "riff", "gpl", "act", "hex", "paintnet"};
 
 unsigned defaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
 
@@ -250,9 +249,10 @@ void Tool::define() {
   export_->add_option("--row", o_.row, "palette row 0-15 (default: all 256 entries)")
       ->check(CLI::Range(0, kLastRow));
   export_
-      ->add_option("--format", o_.format,
-                   "jasc, riff, gpl, act, hex or paintnet (default: by OUT's extension)")
-      ->check(CLI::IsMember(kExportFormats));
+      ->add_option(
+          "--format", o_.format,
+          palettefile::orList(palettefile::shortNames(true)) + " (default: by OUT's extension)")
+      ->check(CLI::IsMember(palettefile::shortNames(true)));
   export_
       ->add_option("-o,--output", o_.output,
                    "the palette file to write; - is standard output (give --format)")
@@ -267,7 +267,9 @@ void Tool::define() {
                    "palette row 0-15 takes the first 16 colours (default: "
                    "the first 256 from entry 0)")
       ->check(CLI::Range(0, kLastRow));
-  import_->add_option("PALETTE", o_.palette, "JASC, RIFF, GIMP, ACT, hex, Paint.NET, BMP or PNG")
+  import_
+      ->add_option("PALETTE", o_.palette,
+                   "any palette file: " + palettefile::orList(palettefile::shortNames(false)))
       ->required();
   addFiles(import_, o_.batch, true);
 
@@ -436,12 +438,12 @@ int Tool::exportPalette() {
                                                   ? palettefile::formatFromName(*o_.format)
                                                   : palettefile::formatFromExtension(o_.output);
   if (!format || !palettefile::writable(*format))
-    return usage("cannot tell the palette format from the name " + o_.output +
-                     ": give --format jasc, riff, gpl, act, hex or paintnet",
+    return usage("cannot tell the palette format from the name " + o_.output + ": give --format " +
+                     palettefile::orList(palettefile::shortNames(true)),
                  "export");
-  if (*format == palettefile::Format::PaintNet && !o_.row)
-    return usage("a Paint.NET palette holds at most " +
-                     std::to_string(palettefile::kPaintNetMaxColours) +
+  if (const palettefile::FormatInfo& info = palettefile::formatInfo(*format);
+      info.maxColours < sheet::kPaletteEntries && !o_.row)
+    return usage(std::string(info.title) + " holds at most " + std::to_string(info.maxColours) +
                      " colours: give --row to export one row",
                  "export");
   sheet::SheetBuffer buffer;

@@ -12,6 +12,7 @@
 #include "document/SheetCommands.h"
 #include "editor/PaletteEditor.h"
 #include "editor/PaletteExchange.h"
+#include "palettefile/FormatTable.h"
 
 namespace editor {
 namespace {
@@ -151,8 +152,8 @@ void PaletteEditor::ExportPaletteClick(bool row) {
         choice->format ? choice->format : palettefile::formatFromExtension(choice->path);
     if (!format)
       throw std::runtime_error("Cannot export " + choice->path +
-                               ": pick a format, or end the file name in .pal, .gpl, .act, .hex "
-                               "or .txt");
+                               ": pick a format, or end the file name in " +
+                               palettefile::orList(palettefile::extensions(true)));
     // A palette written over the sheet would leave no sheet.
     if (sameFile(choice->path, currentPath_))
       throw std::runtime_error("Cannot export " + choice->path + ": it is the open sheet");

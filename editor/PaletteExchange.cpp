@@ -4,6 +4,8 @@
 #include <span>
 #include <stdexcept>
 
+#include "palettefile/FormatTable.h"
+
 namespace editor {
 namespace {
 
@@ -21,11 +23,7 @@ std::string_view trimmed(std::string_view text) {
 
 // Text a person copies: the palette files that are text. The binary ones can begin with any
 // bytes, so text that happens to be 768 bytes long would otherwise read as an Adobe colour table.
-bool isTextFormat(palettefile::Format format) {
-  using palettefile::Format;
-  return format == Format::Jasc || format == Format::Gpl || format == Format::Hex ||
-         format == Format::PaintNet;
-}
+bool isTextFormat(palettefile::Format format) { return palettefile::formatInfo(format).text; }
 
 }  // namespace
 

@@ -75,6 +75,9 @@ class LineReader {
   int number_ = 0;
 };
 
+// No control bytes but tabs and line ends: what a text palette holds and a binary one almost
+// never does.
+bool looksLikeText(Bytes bytes);
 // The fields of a line split at runs of spaces and tabs.
 std::vector<std::string_view> splitFields(std::string_view text);
 // A decimal number 0-255, digits only.
@@ -97,7 +100,7 @@ std::string colourCount(std::size_t count);
 // The characters of `text` as bytes.
 Output bytesOf(const std::string& text);
 
-// Readers: each takes a whole file whose first bytes `detectFormat` matched to its format.
+// Readers: each takes a whole file whose first bytes its format's `detect` claimed.
 Palette readJasc(Bytes bytes);
 Palette readRiff(Bytes bytes);
 Palette readGimp(Bytes bytes);

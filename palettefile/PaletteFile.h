@@ -24,6 +24,7 @@ struct Rgb {
   friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
+// Each has its entry in the table of formats (FormatTable.h), which says all there is to say of it.
 enum class Format { Jasc, Riff, Gpl, Act, Hex, PaintNet, Bmp, Png };
 
 // The most colours any reader accepts: the largest count a RIFF palette can state. More than this
@@ -34,14 +35,15 @@ inline constexpr std::size_t kPaintNetMaxColours = 96;
 // An Adobe colour table has room for this many.
 inline constexpr std::size_t kActMaxColours = 256;
 
-// "jasc", "riff", "gpl", "act", "hex", "paintnet", "bmp", "png".
+// The format's short name: "jasc", "riff", "gpl", "act", "hex", "paintnet", "bmp", "png".
 const char* formatName(Format format);
 // The inverse of `formatName`, in any case.
 std::optional<Format> formatFromName(std::string_view name);
-// By the path's extension, in any case: .pal gives Jasc (the kind a writer picks), .gpl, .act,
-// .hex, .txt gives PaintNet, .bmp, .png. For choosing a writer only: readers sniff the bytes.
+// By the path's extension, in any case: the first format in the table that has it, so .pal gives
+// Jasc (the kind a writer picks), .txt PaintNet. For choosing a writer only: readers sniff the
+// bytes.
 std::optional<Format> formatFromExtension(const std::string& path);
-// All but the image formats.
+// All but the image formats: those with a writer.
 bool writable(Format format);
 
 struct Palette {
@@ -82,7 +84,8 @@ class PaletteFileError : public std::runtime_error {
   int code_;
 };
 
-// The format whose first bytes `bytes` begin with. An Adobe colour table has no signature: a file
+// The format whose first bytes `bytes` begin with: the one whose `detect` claims them by their
+// content, else one that claims them by their size. An Adobe colour table has no signature: a file
 // of exactly 768 or 772 bytes that matches nothing else is taken as one. At those sizes the
 // structure goes before the magic: "BM" makes a bitmap only with a header that fits the file (its
 // size, a common info header size, where the pixels start), and a hex list or Paint.NET palette

@@ -1,5 +1,6 @@
 // Line splitting and the small parsers the text formats share.
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -63,6 +64,12 @@ std::optional<TextLine> LineReader::next() {
     if (!text.empty()) return TextLine{number_, text};
   }
   return std::nullopt;
+}
+
+bool looksLikeText(Bytes bytes) {
+  return std::none_of(bytes.begin(), bytes.end(), [](std::uint8_t b) {
+    return (b < 0x20 && b != '\t' && b != '\n' && b != '\r') || b == 0x7F;
+  });
 }
 
 std::vector<std::string_view> splitFields(std::string_view text) {

@@ -2,43 +2,42 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <array>
+#include <algorithm>
+#include <string_view>
+
+#include "palettefile/FormatTable.h"
 
 namespace window {
 namespace {
 
 using palettefile::Format;
-
-struct FormatFilter {
-  Format format;
-  const char* title;
-  const char* suffix;
-};
-
-// In the order the dialog lists them; the writable ones first, JASC-PAL the one every tool reads.
-constexpr std::array<FormatFilter, 8> kFilters = {{
-    {Format::Jasc, "JASC-PAL", "pal"},
-    {Format::Riff, "Microsoft RIFF palette", "pal"},
-    {Format::Gpl, "GIMP palette", "gpl"},
-    {Format::Act, "Adobe colour table", "act"},
-    {Format::Hex, "Hex list", "hex"},
-    {Format::PaintNet, "Paint.NET palette", "txt"},
-    {Format::Bmp, "BMP image or sheet", "bmp"},
-    {Format::Png, "Indexed PNG image", "png"},
-}};
+using palettefile::FormatInfo;
 
 constexpr const char* kAllPalettes = "All palette files";
 constexpr const char* kAllFiles = "All files (*)";
 
-QString filterText(const FormatFilter& f) {
-  return QStringLiteral("%1 (*.%2)")
-      .arg(QString::fromLatin1(f.title), QString::fromLatin1(f.suffix));
+QString latin1(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-const FormatFilter* filterNamed(const QString& filter) {
-  for (const FormatFilter& f : kFilters)
+QString patternOf(std::string_view extension) { return QStringLiteral("*.") + latin1(extension); }
+
+QString filterText(const FormatInfo& f) {
+  QStringList patterns;
+  for (const std::string_view extension : f.extensions) patterns << patternOf(extension);
+  return QStringLiteral("%1 (%2)").arg(latin1(f.name), patterns.join(' '));
+}
+
+const FormatInfo* filterNamed(const QString& filter) {
+  for (const FormatInfo& f : palettefile::formats())
     if (filterText(f) == filter) return &f;
   return nullptr;
+}
+
+bool hasExtension(const FormatInfo& f, const QString& suffix) {
+  return std::any_of(f.extensions.begin(), f.extensions.end(), [&](std::string_view extension) {
+    return suffix.compare(latin1(extension), Qt::CaseInsensitive) == 0;
+  });
 }
 
 }  // namespace
@@ -61,11 +60,11 @@ PaletteFileDialog::PaletteFileDialog(QWidget* parent, const editor::PaletteFileR
 QStringList PaletteFileDialog::filters(bool save) {
   QStringList list;
   QStringList patterns;
-  for (const FormatFilter& f : kFilters) {
-    if (save && !palettefile::writable(f.format)) continue;
+  for (const FormatInfo& f : palettefile::formats()) {
+    if (save && f.write == nullptr) continue;
     list << filterText(f);
-    const QString pattern = QStringLiteral("*.%1").arg(QString::fromLatin1(f.suffix));
-    if (!patterns.contains(pattern)) patterns << pattern;
+    for (const std::string_view extension : f.extensions)
+      if (!patterns.contains(patternOf(extension))) patterns << patternOf(extension);
   }
   if (!save) {
     list.prepend(
@@ -76,7 +75,7 @@ QStringList PaletteFileDialog::filters(bool save) {
 }
 
 std::optional<palettefile::Format> PaletteFileDialog::formatOf(const QString& filter) {
-  const FormatFilter* f = filterNamed(filter);
+  const FormatInfo* f = filterNamed(filter);
   if (f == nullptr) return std::nullopt;
   return f->format;
 }
@@ -88,7 +87,7 @@ void PaletteFileDialog::accept() {
 }
 
 void PaletteFileDialog::followFilter(const QString& filter) {
-  if (const FormatFilter* f = filterNamed(filter)) setDefaultSuffix(QString::fromLatin1(f->suffix));
+  if (const FormatInfo* f = filterNamed(filter)) setDefaultSuffix(latin1(f->extensions.front()));
 }
 
 std::optional<editor::PaletteFileChoice> PaletteFileDialog::choose() {
@@ -100,11 +99,10 @@ std::optional<editor::PaletteFileChoice> PaletteFileDialog::choose() {
                                    formatOf(selectedNameFilter())};
   // A name typed with the ending of another format means that format: "team.gpl" is a GIMP
   // palette whichever filter was picked.
-  const FormatFilter* picked = filterNamed(selectedNameFilter());
+  const FormatInfo* picked = filterNamed(selectedNameFilter());
   const std::optional<Format> byEnding = palettefile::formatFromExtension(choice.path);
   if (picked != nullptr && byEnding && palettefile::writable(*byEnding) &&
-      QFileInfo(path).suffix().compare(QString::fromLatin1(picked->suffix), Qt::CaseInsensitive) !=
-          0)
+      !hasExtension(*picked, QFileInfo(path).suffix()))
     choice.format = std::nullopt;
   return choice;
 }

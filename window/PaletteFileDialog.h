@@ -25,7 +25,7 @@ class PaletteFileDialog : public QFileDialog {
   std::optional<editor::PaletteFileChoice> choose();
 
   // Opening: "All palette files", one filter per readable format, "All files (*)". Saving: one
-  // filter per writable format, JASC-PAL first.
+  // filter per writable format. In the order of palettefile's table of formats, JASC-PAL first.
   static QStringList filters(bool save);
   // The format a filter of `filters` names; nothing for the filters of several formats.
   static std::optional<palettefile::Format> formatOf(const QString& filter);

@@ -11,11 +11,14 @@
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTest>
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FormFixture.h"
 #include "WindowTestSupport.h"
+#include "palettefile/FormatTable.h"
 #include "palettefile/PaletteFile.h"
 #include "sheet/SheetLayout.h"
 #include "window/PaletteFileDialog.h"
@@ -258,6 +261,37 @@ TEST_F(ExchangeWindowTest, ImportIntoTheRowThroughTheDialog) {
   EXPECT_EQ(undoText(), "Undo Import team.gpl into row 2");
   EXPECT_TRUE(status().contains("16 colours were rounded to 32 levels")) << status().toStdString();
   EXPECT_TRUE(modals.closed().empty());
+}
+
+// Every format of palettefile's table in the dialogs: opening offers each under its own filter
+// and among all palette files, saving offers each writable one; a filter names its format back.
+TEST(PaletteFileDialogFilters, OfferEveryFormatOfTheTable) {
+  for (const bool save : {false, true}) {
+    SCOPED_TRACE(save ? "save" : "open");
+    const QStringList filters = window::PaletteFileDialog::filters(save);
+    std::vector<palettefile::Format> named;
+    for (const QString& filter : filters)
+      if (const auto format = window::PaletteFileDialog::formatOf(filter)) named.push_back(*format);
+    std::vector<palettefile::Format> expected;
+    for (const palettefile::FormatInfo& info : palettefile::formats()) {
+      if (save && info.write == nullptr) continue;
+      expected.push_back(info.format);
+      const auto own = std::find_if(filters.begin(), filters.end(), [&](const QString& filter) {
+        return window::PaletteFileDialog::formatOf(filter) == info.format;
+      });
+      ASSERT_NE(own, filters.end()) << info.shortName;
+      EXPECT_TRUE(own->startsWith(QString::fromLatin1(info.name.data(), info.name.size())))
+          << own->toStdString();
+      for (const std::string_view extension : info.extensions) {
+        const QString pattern = "*." + QString::fromLatin1(extension.data(), extension.size());
+        EXPECT_TRUE(own->contains(pattern)) << own->toStdString();
+        if (!save) {
+          EXPECT_TRUE(filters.first().contains(pattern)) << filters.first().toStdString();
+        }
+      }
+    }
+    EXPECT_EQ(named, expected);
+  }
 }
 
 TEST_F(ExchangeWindowTest, ExportTakesTheFormatPickedByNameAndItsEnding) {
