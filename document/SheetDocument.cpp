@@ -161,6 +161,31 @@ void SheetDocument::endGesture() {
   if (wrote && options_.flushSteps) sheet::SheetFile::flush(path_);
 }
 
+void SheetDocument::cancelGesture() {
+  if (!gesture_) return;
+  struct Over {
+    SheetDocument& document;
+    ~Over() {
+      document.gesture_ = false;
+      document.closeStep();
+      document.wrote_ = false;
+    }
+  } over{*this};
+  if (!stepOpen_) return;
+  ByteRanges ranges;
+  for (const Captured& c : captured_) ranges.push_back(c.range);
+  // Written back as a last change of the gesture: its step's runs become empty, and an empty
+  // step is dropped, the redo steps it had dropped back in their place.
+  std::string name = recordedName_;
+  if (name.ends_with(options_.nameSuffix)) name.resize(name.size() - options_.nameSuffix.size());
+  cycle(name, ranges, [this](sheet::SheetBuffer& b) {
+    for (const Captured& c : captured_)
+      for (std::size_t i = 0; i < c.before.size(); ++i)
+        if (b[c.range.begin + i] == c.after[i]) b[c.range.begin + i] = c.before[i];
+  });
+  if (options_.flushSteps) sheet::SheetFile::flush(path_);
+}
+
 void SheetDocument::keepJournalUnderCap() {
   if (!journal_.overCap()) return;
   // Written anew from this history, which must first hold every step another program added.

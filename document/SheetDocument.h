@@ -81,6 +81,10 @@ class SheetDocument {
   // Ends the gesture: its step gets its final name and the sheet is flushed. A failing flush
   // throws after the step is recorded.
   void endGesture();
+  // Ends the gesture without a step: the bytes it changed go back to what they held before it
+  // (where they still hold what it left), and the steps it dropped come back. Another program's
+  // step made since the gesture's last change keeps the gesture's step, which an undo takes back.
+  void cancelGesture();
   bool inGesture() const { return gesture_; }
   // The current gesture's step name, in place of the names of its changes.
   void nameGesture(std::string name);
