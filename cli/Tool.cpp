@@ -41,8 +41,10 @@ const std::vector<std::string> kExportFormats = {"jasc", "riff", "gpl", "act", "
 // The channel orders of the window's Range menu, by the old channels the new red, green and blue
 // are taken from; "rgb" would keep them.
 const std::map<std::string, sheet::ChannelOrder> kChannelOrders = {
-    {"rbg", sheet::ChannelOrder::Rbg}, {"grb", sheet::ChannelOrder::Grb},
-    {"bgr", sheet::ChannelOrder::Bgr}, {"gbr", sheet::ChannelOrder::Gbr},
+    {"rbg", sheet::ChannelOrder::Rbg},
+    {"grb", sheet::ChannelOrder::Grb},
+    {"bgr", sheet::ChannelOrder::Bgr},
+    {"gbr", sheet::ChannelOrder::Gbr},
     {"brg", sheet::ChannelOrder::Brg}};
 const std::map<std::string, sheet::SortKey> kSortKeys = {{"lightness", sheet::SortKey::Lightness},
                                                          {"hue", sheet::SortKey::Hue}};
@@ -86,7 +88,8 @@ EntryRange parseRange(const std::string& text) {
       dash == std::string_view::npos ? first : entry(whole.substr(dash + 1));
   EntryRange range;
   if (!first || !last) {
-    range.problem = "expected an entry 0-255 or a range of them such as 32-47, found \"" + text + "\"";
+    range.problem =
+        "expected an entry 0-255 or a range of them such as 32-47, found \"" + text + "\"";
   } else if (*first > kLastEntry || *last > kLastEntry) {
     range.problem = "the palette's entries are 0-255, found \"" + text + "\"";
   } else if (*first > *last) {
@@ -356,8 +359,7 @@ void Tool::define() {
       ->check(CLI::Range(-document::kAmountLimit, document::kAmountLimit));
   addFiles(lightness_, o_.batch, true);
 
-  swapChannels_ =
-      command("swap-channels", "the range's red, green and blue swapped or rotated");
+  swapChannels_ = command("swap-channels", "the range's red, green and blue swapped or rotated");
   addRange(swapChannels_, o_.range);
   swapChannels_
       ->add_option("--order", o_.order,
@@ -367,7 +369,8 @@ void Tool::define() {
       ->check(CLI::IsMember(namesOf(kChannelOrders)));
   addFiles(swapChannels_, o_.batch, true);
 
-  gradient_ = command("gradient", "Gradient: an even ramp from the range's first colour to its last");
+  gradient_ =
+      command("gradient", "Gradient: an even ramp from the range's first colour to its last");
   addRange(gradient_, o_.range);
   gradient_->add_flag("--oklab", o_.oklab, "Gradient in OKLab: even steps as the eye sees them");
   addFiles(gradient_, o_.batch, true);
@@ -383,13 +386,17 @@ void Tool::define() {
                        "Copy range to T: the range's entries, all four bytes, to the entries from "
                        "T on; those past 255 are left out");
   addRange(copyRange_, o_.range);
-  copyRange_->add_option("--to", o_.to, "entry 0-255")->required()->check(CLI::Range(0, kLastEntry));
+  copyRange_->add_option("--to", o_.to, "entry 0-255")
+      ->required()
+      ->check(CLI::Range(0, kLastEntry));
   addFiles(copyRange_, o_.batch, true);
 
   swapEntries_ = command("swap-entries",
                          "Swap entries A and B: their colours exchanged and every pixel of one "
                          "turned into the other, so the picture looks the same");
-  swapEntries_->add_option("A", o_.from, "entry 0-255")->required()->check(CLI::Range(0, kLastEntry));
+  swapEntries_->add_option("A", o_.from, "entry 0-255")
+      ->required()
+      ->check(CLI::Range(0, kLastEntry));
   swapEntries_->add_option("B", o_.to, "entry 0-255")->required()->check(CLI::Range(0, kLastEntry));
   addFiles(swapEntries_, o_.batch, true);
 
@@ -557,11 +564,11 @@ std::optional<int> Tool::rangeCommand() {
   if (swapEntries_->parsed()) {
     // The window offers the swap only with two entries selected.
     if (o_.from == o_.to)
-      return usage("A and B must be two different entries, not " + std::to_string(o_.from) +
-                       " twice",
-                   "swap-entries");
-    return edit(
-        document::swapEntries(static_cast<std::uint8_t>(o_.from), static_cast<std::uint8_t>(o_.to)));
+      return usage(
+          "A and B must be two different entries, not " + std::to_string(o_.from) + " twice",
+          "swap-entries");
+    return edit(document::swapEntries(static_cast<std::uint8_t>(o_.from),
+                                      static_cast<std::uint8_t>(o_.to)));
   }
   return std::nullopt;
 }

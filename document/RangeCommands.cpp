@@ -114,8 +114,7 @@ SheetCommand swapEntries(std::uint8_t a, std::uint8_t b) {
   // Every edit cycle reads the whole sheet, so the declared pixel bytes are all of them, whatever
   // the buffer held when the command was made.
   ByteRanges writes;
-  if (low != high)
-    writes = {entryBytes(low), entryBytes(high), pixelBytes()};
+  if (low != high) writes = {entryBytes(low), entryBytes(high), pixelBytes()};
   return {
       "Swap entries " + std::to_string(low) + " and " + std::to_string(high), std::move(writes),
       [low, high](sheet::SheetBuffer& buffer) { sheet::swapEntriesAndRemap(buffer, low, high); }};

@@ -426,7 +426,7 @@ void PaletteEditor::sliderChanged(Channel channel, int level) {
   levelOf(sliders_, channel) = level;
   host_.showLevelText(channel, std::to_string(level));
   if (gestureOpen_ && !loadingEntry_ && !pickerDragging_) sliderGesture_ = true;
-  CustomPalette(loadingEntry_    ? document::quantiseEntryName(selectedIndex_)
+  CustomPalette(loadingEntry_     ? document::quantiseEntryName(selectedIndex_)
                 : pickerDragging_ ? document::entryColourName(selectedIndex_)
                                   : document::sliderStepName(before, sliders_, selectedIndex_));
 }
@@ -464,8 +464,7 @@ void PaletteEditor::endGesture() {
   // The step is named when it ends: a drag of one slider from 12 to 13 and back to 13 again is
   // "Green 12 → 13", however many notifications it took.
   if (sliderGesture_ && gestureEntry_ == selectedIndex_)
-    document_.nameGesture(
-        document::sliderStepName(gestureStartLevels_, sliders_, selectedIndex_));
+    document_.nameGesture(document::sliderStepName(gestureStartLevels_, sliders_, selectedIndex_));
   const bool failed = gestureFailed_;
   gestureOpen_ = false;
   try {

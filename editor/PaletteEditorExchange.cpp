@@ -128,11 +128,11 @@ void PaletteEditor::ImportPaletteClick(bool row) {
     catchUpWithFile();
     std::vector<std::string> status = {"Imported " + file + into};
     status.insert(status.end(), palette.notes.begin(), palette.notes.end());
-    const std::vector<std::string> placed = placeColours(
-        palette.colours, targetOf(row),
-        document::importPalette(displayColours(palette.colours),
-                                row ? sheet::paletteRowOf(selectedIndex_) : -1, file),
-        "the file");
+    const std::vector<std::string> placed =
+        placeColours(palette.colours, targetOf(row),
+                     document::importPalette(displayColours(palette.colours),
+                                             row ? sheet::paletteRowOf(selectedIndex_) : -1, file),
+                     "the file");
     status.insert(status.end(), placed.begin(), placed.end());
     host_.showStatus(sentences(status));
   });
@@ -208,11 +208,11 @@ void PaletteEditor::PasteClick(const std::string& text) {
                                  : rowName(sheet::paletteRowOf(selectedIndex_));
     const ColourTarget target = one ? ColourTarget{selectedIndex_, 1} : targetOf(true);
     std::vector<std::string> status = {"Pasted into " + into};
-    const std::vector<std::string> placed = placeColours(
-        colours, target,
-        document::placeColours(displayColours(colours), target.first, target.room,
-                               "Paste into " + into),
-        "the clipboard");
+    const std::vector<std::string> placed =
+        placeColours(colours, target,
+                     document::placeColours(displayColours(colours), target.first, target.room,
+                                            "Paste into " + into),
+                     "the clipboard");
     status.insert(status.end(), placed.begin(), placed.end());
     host_.showStatus(sentences(status));
   });
