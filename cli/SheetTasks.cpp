@@ -123,32 +123,6 @@ FileReport listHistory(Worker& worker, const std::string& path) {
   return report;
 }
 
-document::SheetCommand setEntry(std::uint8_t index, sheet::DisplayColor colour) {
-  return document::setEntryColour(index, sheet::quantised(colour),
-                                  "Colour of entry " + std::to_string(index));
-}
-
-document::SheetCommand importPalette(const std::vector<palettefile::Rgb>& colours, int row,
-                                     const std::string& name) {
-  const std::size_t room = row < 0 ? sheet::kPaletteEntries : sheet::kEntriesPerRow;
-  const std::size_t first = row < 0 ? 0 : static_cast<std::size_t>(row) * sheet::kEntriesPerRow;
-  const std::size_t count = std::min(room, colours.size());
-  std::vector<sheet::DisplayColor> taken;
-  taken.reserve(count);
-  for (std::size_t i = 0; i < count; ++i)
-    taken.push_back(
-        sheet::quantised(sheet::joinChannels({colours[i].red, colours[i].green, colours[i].blue})));
-  std::string stepName = "Import " + name;
-  if (row >= 0) stepName += " into row " + std::to_string(row);
-  const document::ByteRange writes{
-      sheet::entryOffset(static_cast<std::uint8_t>(first)),
-      sheet::entryOffset(static_cast<std::uint8_t>(first)) + count * sheet::kEntrySize};
-  return {std::move(stepName), {writes}, [first, taken](sheet::SheetBuffer& b) {
-            for (std::size_t i = 0; i < taken.size(); ++i)
-              sheet::storeEntryColor(b, static_cast<std::uint8_t>(first + i), taken[i]);
-          }};
-}
-
 std::vector<palettefile::Rgb> exportColours(const sheet::SheetBuffer& buffer, int row) {
   const std::size_t first = row < 0 ? 0 : static_cast<std::size_t>(row) * sheet::kEntriesPerRow;
   const std::size_t count = row < 0 ? sheet::kPaletteEntries : sheet::kEntriesPerRow;

@@ -32,15 +32,6 @@ FileReport redoSheet(Worker& worker, const std::string& path, std::size_t steps)
 // marked.
 FileReport listHistory(Worker& worker, const std::string& path);
 
-// One palette entry from a colour on the window's 32 levels per channel, as a slider sets it.
-document::SheetCommand setEntry(std::uint8_t index, sheet::DisplayColor colour);
-
-// The colours of a palette file into the sheet, each on the 32 levels as the window takes a
-// colour, the reserved bytes kept: into palette row `row` (its first 16 colours), or from entry 0
-// on (its first 256) when `row` is negative. `name` is the palette file's name for the step.
-document::SheetCommand importPalette(const std::vector<palettefile::Rgb>& colours, int row,
-                                     const std::string& name);
-
 // The colours of palette row `row`, or all 256 when it is negative.
 std::vector<palettefile::Rgb> exportColours(const sheet::SheetBuffer& buffer, int row);
 

@@ -2,10 +2,12 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <istream>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -18,6 +20,7 @@
 #include "cli/Info.h"
 #include "cli/SheetTasks.h"
 #include "demo/DemoSprites.h"
+#include "document/RangeCommands.h"
 #include "palettefile/FormatTable.h"
 #include "palettefile/PaletteFile.h"
 #include "sheet/SheetError.h"
@@ -34,6 +37,24 @@ constexpr int kLastRow = static_cast<int>(sheet::kPaletteRows) - 1;
 constexpr int kLastSpriteRow = kLastRow / 2;
 constexpr int kPortraitRowDistance = kLastSpriteRow + 1;
 
+// The channel orders of the window's Range menu, by the old channels the new red, green and blue
+// are taken from; "rgb" would keep them.
+const std::map<std::string, sheet::ChannelOrder> kChannelOrders = {
+    {"rbg", sheet::ChannelOrder::Rbg},
+    {"grb", sheet::ChannelOrder::Grb},
+    {"bgr", sheet::ChannelOrder::Bgr},
+    {"gbr", sheet::ChannelOrder::Gbr},
+    {"brg", sheet::ChannelOrder::Brg}};
+const std::map<std::string, sheet::SortKey> kSortKeys = {{"lightness", sheet::SortKey::Lightness},
+                                                         {"hue", sheet::SortKey::Hue}};
+
+template <typename Value>
+std::vector<std::string> namesOf(const std::map<std::string, Value>& names) {
+  std::vector<std::string> keys;
+  for (const auto& [name, value] : names) keys.push_back(name);
+  return keys;
+}
+
 unsigned defaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 // "#RRGGBB", or the same without the '#' (which a shell takes for a comment unless quoted).
@@ -42,6 +63,45 @@ const CLI::Validator kColour(
       return sheet::parseHexColour(text) ? std::string() : "expected #RRGGBB, found \"" + text + "\"";
     },
     "#RRGGBB", "colour");
+
+// "32-47" is the entries 32 to 47, both included; "32" is entry 32 alone.
+struct EntryRange {
+  sheet::Selection selection;
+  // Why the text names no range; empty when it does.
+  std::string problem;
+};
+
+EntryRange parseRange(const std::string& text) {
+  const auto entry = [](std::string_view digits) -> std::optional<int> {
+    int value = 0;
+    const char* end = digits.data() + digits.size();
+    if (digits.empty() || digits.front() == '+' || digits.front() == '-') return std::nullopt;
+    const auto [stop, error] = std::from_chars(digits.data(), end, value);
+    if (error != std::errc() || stop != end) return std::nullopt;
+    return value;
+  };
+  const std::string_view whole(text);
+  const std::size_t dash = whole.find('-');
+  const std::optional<int> first = entry(whole.substr(0, dash));
+  const std::optional<int> last =
+      dash == std::string_view::npos ? first : entry(whole.substr(dash + 1));
+  EntryRange range;
+  if (!first || !last) {
+    range.problem =
+        "expected an entry 0-255 or a range of them such as 32-47, found \"" + text + "\"";
+  } else if (*first > kLastEntry || *last > kLastEntry) {
+    range.problem = "the palette's entries are 0-255, found \"" + text + "\"";
+  } else if (*first > *last) {
+    range.problem = "\"" + text + "\" runs backwards: give the first entry first, as in " +
+                    std::to_string(*last) + "-" + std::to_string(*first);
+  } else {
+    for (int i = *first; i <= *last; ++i) range.selection.push_back(static_cast<std::uint8_t>(i));
+  }
+  return range;
+}
+
+const CLI::Validator kRange([](std::string& text) { return parseRange(text).problem; }, "A-B",
+                            "entry range");
 
 // A list of paths on standard input that cannot be taken as given: a usage error.
 struct InputProblem {
@@ -127,7 +187,19 @@ struct Options {
   std::string palette;
   std::string directory;
   std::size_t steps = 1;
+  std::string range;
+  int degrees = 0;
+  int amount = 0;
+  std::string order;
+  bool oklab = false;
+  std::string sortKey;
 };
+
+void addRange(CLI::App* command, std::string& range) {
+  command->add_option("--range", range, "entries A to B, 0-255 (A-B, both included), or A alone")
+      ->required()
+      ->check(kRange);
+}
 
 class Tool {
  public:
@@ -145,6 +217,9 @@ class Tool {
   int fileFailure(const std::string& path, const std::exception& error);
 
   int edit(const std::function<document::SheetCommand(Worker&)>& command);
+  int edit(const document::SheetCommand& command);
+  // The range commands; nothing when none of them was given.
+  std::optional<int> rangeCommand();
   int onFiles(const FileTask& task);
   int info();
   int exportPalette();
@@ -169,6 +244,15 @@ class Tool {
   CLI::App* setEntry_ = nullptr;
   CLI::App* copyEntry_ = nullptr;
   CLI::App* copyRow_ = nullptr;
+  CLI::App* reverse_ = nullptr;
+  CLI::App* hue_ = nullptr;
+  CLI::App* saturation_ = nullptr;
+  CLI::App* lightness_ = nullptr;
+  CLI::App* swapChannels_ = nullptr;
+  CLI::App* gradient_ = nullptr;
+  CLI::App* sort_ = nullptr;
+  CLI::App* copyRange_ = nullptr;
+  CLI::App* swapEntries_ = nullptr;
   CLI::App* export_ = nullptr;
   CLI::App* import_ = nullptr;
   CLI::App* demo_ = nullptr;
@@ -244,6 +328,76 @@ void Tool::define() {
   copyRow_->add_option("FROM", o_.from, "row 0-15")->required()->check(CLI::Range(0, kLastRow));
   copyRow_->add_option("TO", o_.to, "row 0-15")->required()->check(CLI::Range(0, kLastRow));
   addFiles(copyRow_, o_.batch, true);
+
+  // The window's Range tools, each on the entries of --range as the window's selection.
+  reverse_ = command("reverse", "Reverse: the range's colours in the opposite order");
+  addRange(reverse_, o_.range);
+  addFiles(reverse_, o_.batch, true);
+
+  hue_ = command("hue", "Hue shift: the range's hues turned, the greys kept");
+  addRange(hue_, o_.range);
+  hue_->add_option("--degrees", o_.degrees, "-180 to 180, as the Hue slider")
+      ->required()
+      ->check(CLI::Range(-document::kHueShiftLimit, document::kHueShiftLimit));
+  addFiles(hue_, o_.batch, true);
+
+  saturation_ = command("saturation", "Saturation: the range's colours toward full colour or grey");
+  addRange(saturation_, o_.range);
+  saturation_
+      ->add_option("--amount", o_.amount,
+                   "-100 (grey) to 100 (fully saturated), as the Saturation slider")
+      ->required()
+      ->check(CLI::Range(-document::kAmountLimit, document::kAmountLimit));
+  addFiles(saturation_, o_.batch, true);
+
+  lightness_ = command("lightness", "Lightness: the range's colours toward white or black");
+  addRange(lightness_, o_.range);
+  lightness_
+      ->add_option("--amount", o_.amount, "-100 (black) to 100 (white), as the Lightness slider")
+      ->required()
+      ->check(CLI::Range(-document::kAmountLimit, document::kAmountLimit));
+  addFiles(lightness_, o_.batch, true);
+
+  swapChannels_ = command("swap-channels", "the range's red, green and blue swapped or rotated");
+  addRange(swapChannels_, o_.range);
+  swapChannels_
+      ->add_option("--order", o_.order,
+                   "the old channels the new red, green and blue are taken from: rbg, grb or bgr "
+                   "swap two, gbr and brg rotate all three")
+      ->required()
+      ->check(CLI::IsMember(namesOf(kChannelOrders)));
+  addFiles(swapChannels_, o_.batch, true);
+
+  gradient_ =
+      command("gradient", "Gradient: an even ramp from the range's first colour to its last");
+  addRange(gradient_, o_.range);
+  gradient_->add_flag("--oklab", o_.oklab, "Gradient in OKLab: even steps as the eye sees them");
+  addFiles(gradient_, o_.batch, true);
+
+  sort_ = command("sort", "Sort by lightness or by hue: the range's colours in ascending order");
+  addRange(sort_, o_.range);
+  sort_->add_option("--by", o_.sortKey, "lightness or hue (greys first)")
+      ->required()
+      ->check(CLI::IsMember(namesOf(kSortKeys)));
+  addFiles(sort_, o_.batch, true);
+
+  copyRange_ = command("copy-range",
+                       "Copy range to T: the range's entries, all four bytes, to the entries from "
+                       "T on; those past 255 are left out");
+  addRange(copyRange_, o_.range);
+  copyRange_->add_option("--to", o_.to, "entry 0-255")
+      ->required()
+      ->check(CLI::Range(0, kLastEntry));
+  addFiles(copyRange_, o_.batch, true);
+
+  swapEntries_ = command("swap-entries",
+                         "Swap entries A and B: their colours exchanged and every pixel of one "
+                         "turned into the other, so the picture looks the same");
+  swapEntries_->add_option("A", o_.from, "entry 0-255")
+      ->required()
+      ->check(CLI::Range(0, kLastEntry));
+  swapEntries_->add_option("B", o_.to, "entry 0-255")->required()->check(CLI::Range(0, kLastEntry));
+  addFiles(swapEntries_, o_.batch, true);
 
   export_ = command("export", "the sheet's palette, or one row of it, as a palette file");
   export_->add_option("--row", o_.row, "palette row 0-15 (default: all 256 entries)")
@@ -347,11 +501,9 @@ int Tool::run(const std::vector<std::string>& args) {
                    : document::revertToOldLayout(w.scratch);
     });
   }
-  if (setEntry_->parsed()) {
-    const document::SheetCommand command =
-        setEntry(static_cast<std::uint8_t>(o_.index), *sheet::parseHexColour(o_.colour));
-    return edit([&](Worker&) { return command; });
-  }
+  if (setEntry_->parsed())
+    return edit(document::setEntryOnLevels(static_cast<std::uint8_t>(o_.index),
+                                           *sheet::parseHexColour(o_.colour)));
   if (copyEntry_->parsed()) {
     const document::SheetCommand command =
         document::copyEntry(static_cast<std::uint8_t>(o_.from), static_cast<std::uint8_t>(o_.to));
@@ -361,6 +513,7 @@ int Tool::run(const std::vector<std::string>& args) {
     const document::SheetCommand command = document::copyRow(o_.from, o_.to);
     return edit([&](Worker&) { return command; });
   }
+  if (const std::optional<int> status = rangeCommand()) return *status;
   if (export_->parsed()) return exportPalette();
   if (import_->parsed()) return importPalette();
   if (demo_->parsed()) return demo();
@@ -394,6 +547,36 @@ int Tool::onFiles(const FileTask& task) {
   }
   return runOnFiles(paths, o_.batch.jobs, documentOptions_, task, out_, err_) ? kExitSuccess
                                                                               : kExitFailure;
+}
+
+std::optional<int> Tool::rangeCommand() {
+  const sheet::Selection selection = parseRange(o_.range).selection;
+  if (reverse_->parsed()) return edit(document::reverse(selection));
+  if (hue_->parsed()) return edit(document::hueShift(selection, o_.degrees));
+  if (saturation_->parsed()) return edit(document::saturation(selection, o_.amount));
+  if (lightness_->parsed()) return edit(document::lightness(selection, o_.amount));
+  if (swapChannels_->parsed())
+    return edit(document::swapChannels(selection, kChannelOrders.at(o_.order)));
+  if (gradient_->parsed())
+    return edit(document::gradient(
+        selection, o_.oklab ? sheet::GradientSpace::OkLab : sheet::GradientSpace::Rgb));
+  if (sort_->parsed()) return edit(document::sort(selection, kSortKeys.at(o_.sortKey)));
+  if (copyRange_->parsed())
+    return edit(document::copyRange(selection, static_cast<std::uint8_t>(o_.to)));
+  if (swapEntries_->parsed()) {
+    // The window offers the swap only with two entries selected.
+    if (o_.from == o_.to)
+      return usage(
+          "A and B must be two different entries, not " + std::to_string(o_.from) + " twice",
+          "swap-entries");
+    return edit(document::swapEntries(static_cast<std::uint8_t>(o_.from),
+                                      static_cast<std::uint8_t>(o_.to)));
+  }
+  return std::nullopt;
+}
+
+int Tool::edit(const document::SheetCommand& command) {
+  return edit([&command](Worker&) { return command; });
 }
 
 int Tool::edit(const std::function<document::SheetCommand(Worker&)>& command) {
@@ -497,9 +680,11 @@ int Tool::importPalette() {
     err_ << toolMessage(e.what());
     return kExitFailure;
   }
-  const document::SheetCommand command = cli::importPalette(
-      palette.colours, o_.row.value_or(-1), fs::path(o_.palette).filename().string());
-  return edit([&](Worker&) { return command; });
+  std::vector<sheet::DisplayColor> colours;
+  for (const palettefile::Rgb& c : palette.colours)
+    colours.push_back(sheet::joinChannels({c.red, c.green, c.blue}));
+  return edit(document::importPalette(colours, o_.row.value_or(-1),
+                                      fs::path(o_.palette).filename().string()));
 }
 
 int Tool::demo() {

@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
+#include "document/RangeCommands.h"
 #include "document/SheetCommands.h"
 #include "editor/GridGeometry.h"
-#include "editor/RangeCommands.h"
 #include "sheet/Layout.h"
 #include "sheet/PaletteRows.h"
 #include "sheet/SheetError.h"
@@ -30,38 +30,8 @@ int& levelOf(SliderLevels& levels, Channel channel) {
   return levels.blue;
 }
 
-const char* channelName(Channel channel) {
-  switch (channel) {
-    case Channel::Red:
-      return "Red";
-    case Channel::Green:
-      return "Green";
-    case Channel::Blue:
-      break;
-  }
-  return "Blue";
-}
-
 // What a refused file's message starts with.
 constexpr const char* kOpensOnly = "Only 8-bit BMP sheets of 256 x 488 pixels can be opened: ";
-
-std::string entryName(std::uint8_t index) { return "entry " + std::to_string(index); }
-
-// "Red 12 → 13 on entry 37" when one channel moved, "Colour of entry 37" when several did.
-std::string colourStepName(SliderLevels from, SliderLevels to, std::uint8_t index) {
-  // levelOf takes its levels by reference; these are copies.
-  int moved = 0;
-  Channel which = Channel::Red;
-  for (Channel c : {Channel::Red, Channel::Green, Channel::Blue}) {
-    if (levelOf(from, c) != levelOf(to, c)) {
-      ++moved;
-      which = c;
-    }
-  }
-  if (moved != 1) return "Colour of " + entryName(index);
-  return std::string(channelName(which)) + " " + std::to_string(levelOf(from, which)) + " \u2192 " +
-         std::to_string(levelOf(to, which)) + " on " + entryName(index);
-}
 
 }  // namespace
 
@@ -464,9 +434,9 @@ void PaletteEditor::sliderChanged(Channel channel, int level) {
   levelOf(sliders_, channel) = level;
   host_.showLevelText(channel, std::to_string(level));
   if (gestureOpen_ && !loadingEntry_ && !pickerDragging_) sliderGesture_ = true;
-  CustomPalette(loadingEntry_    ? "Quantise " + entryName(selection_.current())
-                : pickerDragging_ ? "Colour of " + entryName(selection_.current())
-                                  : colourStepName(before, sliders_, selection_.current()));
+  CustomPalette(loadingEntry_     ? document::quantiseEntryName(selection_.current())
+                : pickerDragging_ ? document::entryColourName(selection_.current())
+                                  : document::sliderStepName(before, sliders_, selection_.current()));
 }
 
 void PaletteEditor::CustomPalette(const std::string& stepName) {
@@ -502,7 +472,7 @@ void PaletteEditor::endGesture() {
   // The step is named when it ends: a drag of one slider from 12 to 13 and back to 13 again is
   // "Green 12 → 13", however many notifications it took.
   if (sliderGesture_ && gestureEntry_ == selection_.current())
-    document_.nameGesture(colourStepName(gestureStartLevels_, sliders_, selection_.current()));
+    document_.nameGesture(document::sliderStepName(gestureStartLevels_, sliders_, selection_.current()));
   const bool failed = gestureFailed_;
   gestureOpen_ = false;
   try {
@@ -635,19 +605,19 @@ void PaletteEditor::RangeSliderGestureEnded(RangeSlider slider) {
 }
 
 void PaletteEditor::SwapChannelsClick(sheet::ChannelOrder order) {
-  runCommand([&] { applyRangeTool(editor::swapChannels(selection_.entries(), order)); });
+  runCommand([&] { applyRangeTool(document::swapChannels(selection_.entries(), order)); });
 }
 
 void PaletteEditor::GradientClick(sheet::GradientSpace space) {
-  runCommand([&] { applyRangeTool(editor::gradient(selection_.entries(), space)); });
+  runCommand([&] { applyRangeTool(document::gradient(selection_.entries(), space)); });
 }
 
 void PaletteEditor::ReverseClick() {
-  runCommand([&] { applyRangeTool(editor::reverse(selection_.entries())); });
+  runCommand([&] { applyRangeTool(document::reverse(selection_.entries())); });
 }
 
 void PaletteEditor::SortClick(sheet::SortKey key) {
-  runCommand([&] { applyRangeTool(editor::sort(selection_.entries(), key)); });
+  runCommand([&] { applyRangeTool(document::sort(selection_.entries(), key)); });
 }
 
 void PaletteEditor::CopyRangeClick() {
@@ -674,7 +644,7 @@ void PaletteEditor::SwapEntriesClick() {
     if (selection_.entries().size() != 2)
       throw std::invalid_argument("Swapping entries needs exactly two selected entries, not " +
                                   std::to_string(selection_.entries().size()) + ".");
-    applyRangeTool(editor::swapEntries(selection_.entries()[0], selection_.entries()[1]));
+    applyRangeTool(document::swapEntries(selection_.entries()[0], selection_.entries()[1]));
   });
 }
 
@@ -751,13 +721,13 @@ void PaletteEditor::rangeSliderChanged(RangeSlider slider, int value) {
   const DisplayColor shown = sheet::entryColor(buffer_, selection_.current());
   switch (slider) {
     case RangeSlider::Hue:
-      document::apply(document_, hueShift(gesture.selection, gesture.original, value));
+      document::apply(document_, document::hueShift(gesture.selection, gesture.original, value));
       break;
     case RangeSlider::Saturation:
-      document::apply(document_, saturation(gesture.selection, gesture.original, value));
+      document::apply(document_, document::saturation(gesture.selection, gesture.original, value));
       break;
     case RangeSlider::Lightness:
-      document::apply(document_, lightness(gesture.selection, gesture.original, value));
+      document::apply(document_, document::lightness(gesture.selection, gesture.original, value));
       break;
   }
   Refresh();
@@ -785,7 +755,7 @@ void PaletteEditor::copySelectionBy(int offset) {
     if (to >= 0 && to < static_cast<int>(sheet::kPaletteEntries)) moved.push_back(index);
   }
   if (moved.empty() || offset == 0) return;
-  applyRangeTool(editor::copyRange(moved, static_cast<std::uint8_t>(moved.front() + offset)));
+  applyRangeTool(document::copyRange(moved, static_cast<std::uint8_t>(moved.front() + offset)));
 }
 
 }  // namespace editor

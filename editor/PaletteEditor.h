@@ -237,11 +237,11 @@ class PaletteEditor {
     std::size_t room = 0;
   };
   ColourTarget targetOf(bool row) const;
-  // Writes the first of `colours` into `target`, each channel on the sliders' levels, as the one
-  // step `stepName`, and shows the result. Returns what the status bar says about it beyond the
-  // step itself; `source` begins those sentences ("The file").
+  // Runs `command`, which writes the first of `colours` into `target`, each channel on the
+  // sliders' levels, as one step, and shows the result. Returns what the status bar says about it
+  // beyond the step itself; `source` begins those sentences ("The file").
   std::vector<std::string> placeColours(std::span<const palettefile::Rgb> colours,
-                                        ColourTarget target, const std::string& stepName,
+                                        ColourTarget target, const document::SheetCommand& command,
                                         const std::string& source);
   std::string paletteFolder() const;
   // Makes `selection` the selection and draws it; a range slider's gesture over the old one

@@ -52,6 +52,13 @@ std::string sentences(const std::vector<std::string>& parts) {
 
 std::string rowName(int row) { return "row " + std::to_string(row); }
 
+std::vector<DisplayColor> displayColours(std::span<const Rgb> colours) {
+  std::vector<DisplayColor> display;
+  display.reserve(colours.size());
+  for (const Rgb& colour : colours) display.push_back(displayOf(colour));
+  return display;
+}
+
 bool sameFile(const std::string& a, const std::string& b) {
   std::error_code ignored;
   return fs::equivalent(a, b, ignored);
@@ -77,22 +84,15 @@ std::string PaletteEditor::paletteFolder() const {
 
 std::vector<std::string> PaletteEditor::placeColours(std::span<const Rgb> colours,
                                                      ColourTarget target,
-                                                     const std::string& stepName,
+                                                     const document::SheetCommand& command,
                                                      const std::string& source) {
   const std::size_t used = std::min(colours.size(), target.room);
-  std::vector<DisplayColor> stored(used);
   std::size_t rounded = 0;
-  document::ByteRanges writes;
   for (std::size_t i = 0; i < used; ++i) {
     const DisplayColor exact = displayOf(colours[i]);
-    stored[i] = sheet::quantised(exact);
-    if (stored[i] != exact) ++rounded;
-    writes.push_back(document::entryBytes(static_cast<std::uint8_t>(target.first + i)));
+    if (sheet::quantised(exact) != exact) ++rounded;
   }
-  document_.apply(stepName, writes, [&](sheet::SheetBuffer& b) {
-    for (std::size_t i = 0; i < used; ++i)
-      sheet::storeEntryColor(b, static_cast<std::uint8_t>(target.first + i), stored[i]);
-  });
+  document::apply(document_, command);
   Refresh();
   showSelectedEntry();
 
@@ -130,7 +130,10 @@ void PaletteEditor::ImportPaletteClick(bool row) {
     std::vector<std::string> status = {"Imported " + file + into};
     status.insert(status.end(), palette.notes.begin(), palette.notes.end());
     const std::vector<std::string> placed =
-        placeColours(palette.colours, targetOf(row), "Import " + file + into, "the file");
+        placeColours(palette.colours, targetOf(row),
+                     document::importPalette(displayColours(palette.colours),
+                                             row ? sheet::paletteRowOf(selection_.current()) : -1, file),
+                     "the file");
     status.insert(status.end(), placed.begin(), placed.end());
     host_.showStatus(sentences(status));
   });
@@ -207,7 +210,10 @@ void PaletteEditor::PasteClick(const std::string& text) {
     const ColourTarget target = one ? ColourTarget{selection_.current(), 1} : targetOf(true);
     std::vector<std::string> status = {"Pasted into " + into};
     const std::vector<std::string> placed =
-        placeColours(colours, target, "Paste into " + into, "the clipboard");
+        placeColours(colours, target,
+                     document::placeColours(displayColours(colours), target.first, target.room,
+                                            "Paste into " + into),
+                     "the clipboard");
     status.insert(status.end(), placed.begin(), placed.end());
     host_.showStatus(sentences(status));
   });
@@ -220,9 +226,7 @@ bool PaletteEditor::EntryValueEntered(const std::string& text) {
     endGesture();
     sheetPath();
     catchUpWithFile();
-    document::apply(document_,
-                    document::setEntryColour(selection_.current(), sheet::quantised(*colour),
-                                             "Colour of entry " + std::to_string(selection_.current())));
+    document::apply(document_, document::setEntryOnLevels(selection_.current(), *colour));
     Refresh();
     showSelectedEntry();
   });

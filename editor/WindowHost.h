@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "document/RangeCommands.h"
 #include "palettefile/PaletteFile.h"
 #include "sheet/Palette.h"
 
@@ -28,8 +29,8 @@ const char* modeName(EditMode mode);
 // The range tools' sliders in the Palette panel: hue in degrees (-180..180), saturation and
 // lightness as amounts (-100..100).
 enum class RangeSlider { Hue, Saturation, Lightness };
-inline constexpr int kHueShiftLimit = 180;
-inline constexpr int kAmountLimit = 100;
+using document::kAmountLimit;
+using document::kHueShiftLimit;
 // A range slider runs from -rangeLimit to +rangeLimit, with the neutral 0 in the middle.
 constexpr int rangeLimit(RangeSlider slider) {
   return slider == RangeSlider::Hue ? kHueShiftLimit : kAmountLimit;

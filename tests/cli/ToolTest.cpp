@@ -25,6 +25,7 @@
 #include "sheet/Layout.h"
 #include "sheet/Palette.h"
 #include "sheet/PaletteRows.h"
+#include "sheet/RangeTools.h"
 
 namespace cli_test {
 namespace {
@@ -150,6 +151,28 @@ void storeRounded(sheet::SheetBuffer& b, std::size_t first, std::size_t count) {
                            sheet::quantised(displayOf(kTeam[i])));
 }
 
+// Entries first to last, as --range names them and the window's Shift+click selects them.
+sheet::Selection entries(int first, int last) {
+  sheet::Selection selection;
+  for (int i = first; i <= last; ++i) selection.push_back(static_cast<std::uint8_t>(i));
+  return selection;
+}
+
+// A range slider's gesture of one change: from the colours the selection holds as it begins.
+using SliderTool = void (*)(sheet::SheetBuffer&, const sheet::Selection&,
+                            const std::vector<sheet::DisplayColor>&, int);
+std::function<void(sheet::SheetBuffer&)> slid(SliderTool tool, sheet::Selection selection,
+                                              int value) {
+  return [=](sheet::SheetBuffer& b) {
+    tool(b, selection, sheet::selectedColours(b, selection), value);
+  };
+}
+
+std::function<void(sheet::SheetBuffer&)> swapped(sheet::Selection selection,
+                                                 sheet::ChannelOrder order) {
+  return [=](sheet::SheetBuffer& b) { sheet::swapChannels(b, selection, order); };
+}
+
 const CommandCase kCommands[] = {
     {"PreviewSpriteRow",
      {"preview", "--sprite-row", "2"},
@@ -211,6 +234,92 @@ const CommandCase kCommands[] = {
      {"import", "--row", "4", "team.hex"},
      "Import team.hex into row 4",
      [](sheet::SheetBuffer& b) { storeRounded(b, 4 * sheet::kEntriesPerRow, 16); }},
+    // The range tools: --range is the window's selection, the step the window's step.
+    {"Reverse",
+     {"reverse", "--range", "32-47"},
+     "Reverse",
+     [](sheet::SheetBuffer& b) { sheet::reverseRange(b, entries(32, 47)); }},
+    {"HueShiftBackwards",
+     {"hue", "--range", "40-70", "--degrees", "-90"},
+     "Hue shift",
+     slid(sheet::shiftHue, entries(40, 70), -90)},
+    {"HueShiftOfOneEntry",
+     {"hue", "--range", "77", "--degrees", "180"},
+     "Hue shift",
+     slid(sheet::shiftHue, {77}, 180)},
+    {"Desaturate",
+     {"saturation", "--range", "0-255", "--amount", "-40"},
+     "Saturation",
+     slid(sheet::adjustSaturation, entries(0, 255), -40)},
+    {"Saturate",
+     {"saturation", "--range", "16-31", "--amount", "100"},
+     "Saturation",
+     slid(sheet::adjustSaturation, entries(16, 31), 100)},
+    {"Lighten",
+     {"lightness", "--range", "100-131", "--amount", "25"},
+     "Lightness",
+     slid(sheet::adjustLightness, entries(100, 131), 25)},
+    {"Darken",
+     {"lightness", "--range", "100-131", "--amount", "-100"},
+     "Lightness",
+     slid(sheet::adjustLightness, entries(100, 131), -100)},
+    {"SwapGreenAndBlue",
+     {"swap-channels", "--range", "8-23", "--order", "rbg"},
+     "Swap green and blue",
+     swapped(entries(8, 23), sheet::ChannelOrder::Rbg)},
+    {"SwapRedAndGreen",
+     {"swap-channels", "--range", "8-23", "--order", "grb"},
+     "Swap red and green",
+     swapped(entries(8, 23), sheet::ChannelOrder::Grb)},
+    {"SwapRedAndBlue",
+     {"swap-channels", "--range", "8-23", "--order", "bgr"},
+     "Swap red and blue",
+     swapped(entries(8, 23), sheet::ChannelOrder::Bgr)},
+    {"RotateToGbr",
+     {"swap-channels", "--range", "8-23", "--order", "gbr"},
+     "Rotate channels RGB \u2192 GBR",
+     swapped(entries(8, 23), sheet::ChannelOrder::Gbr)},
+    {"RotateToBrg",
+     {"swap-channels", "--range", "8-23", "--order", "brg"},
+     "Rotate channels RGB \u2192 BRG",
+     swapped(entries(8, 23), sheet::ChannelOrder::Brg)},
+    {"GradientRgb",
+     {"gradient", "--range", "64-95"},
+     "Gradient",
+     [](sheet::SheetBuffer& b) {
+       sheet::fillGradient(b, entries(64, 95), sheet::GradientSpace::Rgb);
+     }},
+    {"GradientOkLab",
+     {"gradient", "--oklab", "--range", "64-95"},
+     "Gradient in OKLab",
+     [](sheet::SheetBuffer& b) {
+       sheet::fillGradient(b, entries(64, 95), sheet::GradientSpace::OkLab);
+     }},
+    {"SortByLightness",
+     {"sort", "--range", "48-79", "--by", "lightness"},
+     "Sort by lightness",
+     [](sheet::SheetBuffer& b) {
+       sheet::sortRange(b, entries(48, 79), sheet::SortKey::Lightness);
+     }},
+    {"SortByHue",
+     {"sort", "--range", "48-79", "--by", "hue"},
+     "Sort by hue",
+     [](sheet::SheetBuffer& b) { sheet::sortRange(b, entries(48, 79), sheet::SortKey::Hue); }},
+    // Overlapping its source: every source is read before anything is written.
+    {"CopyRangeOverItself",
+     {"copy-range", "--range", "32-47", "--to", "40"},
+     "Copy range to 40",
+     [](sheet::SheetBuffer& b) { sheet::copyRange(b, entries(32, 47), 40); }},
+    // The entries that would land past 255 are left out.
+    {"CopyRangeOverTheEnd",
+     {"copy-range", "--range", "16-31", "--to", "250"},
+     "Copy range to 250",
+     [](sheet::SheetBuffer& b) { sheet::copyRange(b, entries(16, 31), 250); }},
+    // Named lower entry first, whichever comes first on the command line.
+    {"SwapEntriesRemapsThePixels",
+     {"swap-entries", "200", "10"},
+     "Swap entries 10 and 200",
+     [](sheet::SheetBuffer& b) { sheet::swapEntriesAndRemap(b, 10, 200); }},
 };
 
 class CommandTest : public ToolTest, public ::testing::WithParamInterface<CommandCase> {
@@ -225,7 +334,8 @@ class CommandTest : public ToolTest, public ::testing::WithParamInterface<Comman
 };
 
 // The dry run says what the edit then does; the edit leaves the bytes the window's command leaves
-// and one step in the journal, named as the window names it with the tool's mark.
+// and one step in the journal, named as the window names it with the tool's mark; undo takes it
+// back to the byte.
 TEST_P(CommandTest, BytesAreTheWindowCommandsAndTheStepIsJournalled) {
   const CommandCase& c = GetParam();
   const Bytes original = seededSheet(1);
@@ -251,6 +361,11 @@ TEST_P(CommandTest, BytesAreTheWindowCommandsAndTheStepIsJournalled) {
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(sameBytes(expected, readBytes(sheet)));
   EXPECT_EQ(historyRows(sheet), (std::vector<std::string>{"Opened sheet.bmp", c.step + kSuffix}));
+
+  const ToolRun undo = tool({"undo", "sheet.bmp"});
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(undo.out, "sheet.bmp: Undo " + c.step + kSuffix + "\n");
+  EXPECT_TRUE(sameBytes(original, readBytes(sheet)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tool, CommandTest, ::testing::ValuesIn(kCommands),
@@ -266,6 +381,24 @@ TEST_F(ToolTest, ARepeatedPreviewChangesNothingAndAddsNoStep) {
   EXPECT_EQ(again.out, "sheet.bmp: Preview rows 1 and 9: nothing changed\n");
   EXPECT_TRUE(sameBytes(once, readBytes(sheet)));
   EXPECT_EQ(historyRows(sheet).size(), 2u);
+}
+
+// A range slider's command on many sheets starts from each sheet's colours as it is edited: a
+// sheet named twice is shifted twice, as two drags in the window would shift it.
+TEST_F(ToolTest, ASliderCommandStartsFromEachSheetsOwnColours) {
+  const Bytes a = seededSheet(2);
+  const Bytes b = seededSheet(3);
+  writeSheet("a.bmp", a);
+  writeSheet("b.bmp", b);
+  const auto shift = slid(sheet::shiftHue, entries(20, 90), 75);
+  const ToolRun run =
+      tool({"hue", "--range", "20-90", "--degrees", "75", "-j", "2", "a.bmp", "b.bmp", "a.bmp"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(sameBytes(transformed(transformed(a, shift), shift), readBytes(file("a.bmp"))));
+  EXPECT_TRUE(sameBytes(transformed(b, shift), readBytes(file("b.bmp"))));
+  EXPECT_EQ(
+      historyRows(file("a.bmp")),
+      (std::vector<std::string>{"Opened a.bmp", "Hue shift"s + kSuffix, "Hue shift"s + kSuffix}));
 }
 
 // --- Export and info: read only ------------------------------------------------------------------
@@ -515,6 +648,62 @@ const ErrorCase kErrors[] = {
      {"export", "--format", "jasc", "-o", "./sheet.bmp", "sheet.bmp"},
      1,
      "palette-tool: ./sheet.bmp: cannot export over the sheet it is read from\n"},
+    {"RangePastTheLastEntry",
+     {"reverse", "--range", "250-256", "sheet.bmp"},
+     2,
+     "palette-tool: --range: the palette's entries are 0-255, found \"250-256\"\n" +
+         hint("reverse")},
+    {"RangeBackwards",
+     {"gradient", "--range", "47-32", "sheet.bmp"},
+     2,
+     "palette-tool: --range: \"47-32\" runs backwards: give the first entry first, as in "
+     "32-47\n" +
+         hint("gradient")},
+    {"RangeOfNoEntries",
+     {"sort", "--range", "32-", "--by", "hue", "sheet.bmp"},
+     2,
+     "palette-tool: --range: expected an entry 0-255 or a range of them such as 32-47, found "
+     "\"32-\"\n" +
+         hint("sort")},
+    {"NegativeRange",
+     {"reverse", "--range=-3", "sheet.bmp"},
+     2,
+     "palette-tool: --range: expected an entry 0-255 or a range of them such as 32-47, found "
+     "\"-3\"\n" +
+         hint("reverse")},
+    {"NoRange",
+     {"reverse", "sheet.bmp"},
+     2,
+     "palette-tool: --range is required\n" + hint("reverse")},
+    {"HuePastHalfATurn",
+     {"hue", "--range", "0-15", "--degrees", "181", "sheet.bmp"},
+     2,
+     "palette-tool: --degrees: Value 181 not in range -180 to 180\n" + hint("hue")},
+    {"AmountPastBlack",
+     {"lightness", "--range", "0-15", "--amount", "-101", "sheet.bmp"},
+     2,
+     "palette-tool: --amount: Value -101 not in range -100 to 100\n" + hint("lightness")},
+    {"NoAmount",
+     {"saturation", "--range", "0-15", "sheet.bmp"},
+     2,
+     "palette-tool: --amount is required\n" + hint("saturation")},
+    // Keeping the channels is no tool of the window's.
+    {"ChannelOrderThatKeeps",
+     {"swap-channels", "--range", "0-15", "--order", "rgb", "sheet.bmp"},
+     2,
+     "palette-tool: --order: rgb not in {bgr,brg,gbr,grb,rbg}\n" + hint("swap-channels")},
+    {"UnknownSortKey",
+     {"sort", "--range", "0-15", "--by", "red", "sheet.bmp"},
+     2,
+     "palette-tool: --by: red not in {hue,lightness}\n" + hint("sort")},
+    {"CopyRangePastTheLastEntry",
+     {"copy-range", "--range", "0-15", "--to", "256", "sheet.bmp"},
+     2,
+     "palette-tool: --to: Value 256 not in range 0 to 255\n" + hint("copy-range")},
+    {"SwapAnEntryWithItself",
+     {"swap-entries", "7", "7", "sheet.bmp"},
+     2,
+     "palette-tool: A and B must be two different entries, not 7 twice\n" + hint("swap-entries")},
     {"PaintNetWholePalette",
      {"export", "-o", "out.txt", "sheet.bmp"},
      2,
@@ -557,8 +746,10 @@ TEST_F(ToolTest, HelpAndVersionExitZero) {
   const ToolRun help = tool({"--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* command :
-       {"check", "info", "preview", "null", "convert", "set-entry", "copy-entry", "copy-row",
-        "export", "import", "demo", "history", "undo", "redo"})
+       {"check",         "info",     "preview", "null",       "convert",      "set-entry",
+        "copy-entry",    "copy-row", "reverse", "hue",        "saturation",   "lightness",
+        "swap-channels", "gradient", "sort",    "copy-range", "swap-entries", "export",
+        "import",        "demo",     "history", "undo",       "redo"})
     EXPECT_TRUE(editor::test::mentions(help.out, std::string("\n  ") + command + " "));
   const ToolRun commandHelp = tool({"preview", "--help"});
   EXPECT_EQ(commandHelp.status, 0);

@@ -1,12 +1,11 @@
-#include "editor/RangeCommands.h"
+#include "document/RangeCommands.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace editor {
+namespace document {
 namespace {
 
-using document::SheetCommand;
 using sheet::ByteRanges;
 using sheet::DisplayColor;
 using sheet::Selection;
@@ -23,20 +22,45 @@ SheetCommand sliderCommand(std::string name, const Selection& selection,
           }};
 }
 
+// A gesture of one change begins with the colours the sheet holds as the change runs.
+SheetCommand sliderCommand(std::string name, const Selection& selection, int value,
+                           SliderTool tool) {
+  return {std::move(name), sheet::colourToolBytes(selection),
+          [selection, value, tool](sheet::SheetBuffer& b) {
+            tool(b, selection, sheet::selectedColours(b, selection), value);
+          }};
+}
+
+constexpr const char* kHueShift = "Hue shift";
+constexpr const char* kSaturation = "Saturation";
+constexpr const char* kLightness = "Lightness";
+
 }  // namespace
 
 SheetCommand hueShift(const Selection& selection, std::vector<DisplayColor> original, int degrees) {
-  return sliderCommand("Hue shift", selection, std::move(original), degrees, sheet::shiftHue);
+  return sliderCommand(kHueShift, selection, std::move(original), degrees, sheet::shiftHue);
 }
 
 SheetCommand saturation(const Selection& selection, std::vector<DisplayColor> original,
                         int amount) {
-  return sliderCommand("Saturation", selection, std::move(original), amount,
+  return sliderCommand(kSaturation, selection, std::move(original), amount,
                        sheet::adjustSaturation);
 }
 
 SheetCommand lightness(const Selection& selection, std::vector<DisplayColor> original, int amount) {
-  return sliderCommand("Lightness", selection, std::move(original), amount, sheet::adjustLightness);
+  return sliderCommand(kLightness, selection, std::move(original), amount, sheet::adjustLightness);
+}
+
+SheetCommand hueShift(const Selection& selection, int degrees) {
+  return sliderCommand(kHueShift, selection, degrees, sheet::shiftHue);
+}
+
+SheetCommand saturation(const Selection& selection, int amount) {
+  return sliderCommand(kSaturation, selection, amount, sheet::adjustSaturation);
+}
+
+SheetCommand lightness(const Selection& selection, int amount) {
+  return sliderCommand(kLightness, selection, amount, sheet::adjustLightness);
 }
 
 std::string channelOrderName(sheet::ChannelOrder order) {
@@ -90,11 +114,10 @@ SheetCommand swapEntries(std::uint8_t a, std::uint8_t b) {
   // Every edit cycle reads the whole sheet, so the declared pixel bytes are all of them, whatever
   // the buffer held when the command was made.
   ByteRanges writes;
-  if (low != high)
-    writes = {document::entryBytes(low), document::entryBytes(high), document::pixelBytes()};
+  if (low != high) writes = {entryBytes(low), entryBytes(high), pixelBytes()};
   return {
       "Swap entries " + std::to_string(low) + " and " + std::to_string(high), std::move(writes),
       [low, high](sheet::SheetBuffer& buffer) { sheet::swapEntriesAndRemap(buffer, low, high); }};
 }
 
-}  // namespace editor
+}  // namespace document
