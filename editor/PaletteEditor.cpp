@@ -52,6 +52,9 @@ document::SheetDocument::Options windowDocumentOptions() {
 PaletteEditor::PaletteEditor(WindowHost& host)
     : host_(host), document_(documentBuffer_, windowDocumentOptions()) {}
 
+// The window closing ends the gesture under way: what the user did stays, as one step.
+PaletteEditor::~PaletteEditor() { endGesture(); }
+
 void PaletteEditor::sheetBusy(const document::SheetBusy& busy, std::function<void()> retry) {
   if (retry) retry_ = std::move(retry);
   if (!waitingForLock_) {
@@ -92,8 +95,8 @@ void PaletteEditor::runCommand(const std::function<void()>& command, std::functi
   }
   // A gesture whose first write failed fails the same way at every move that follows: it says so
   // once.
-  if (!error.empty() && !(gestureOpen_ && gestureFailed_)) {
-    if (gestureOpen_) gestureFailed_ = true;
+  if (!error.empty() && !(gesture_ && gestureFailed_)) {
+    if (gesture_) gestureFailed_ = true;
     host_.showError(error);
   }
   publishHistory();
@@ -245,7 +248,7 @@ void PaletteEditor::SheetChangedOutside() {
   // and change nothing here. A sheet that cannot be read now (replaced by something else, or
   // half written by a program that does not lock) is not worth a box the user did not ask for:
   // the next command that needs it says what is wrong.
-  if (currentPath_.empty() || gestureOpen_) return;
+  if (currentPath_.empty() || gesture_) return;
   try {
     if (document_.noticeOutsideChange()) {
       sawSheet();
@@ -433,7 +436,7 @@ void PaletteEditor::sliderChanged(Channel channel, int level) {
   const SliderLevels before = sliders_;
   levelOf(sliders_, channel) = level;
   host_.showLevelText(channel, std::to_string(level));
-  if (gestureOpen_ && !loadingEntry_ && !pickerDragging_) sliderGesture_ = true;
+  if (gesture_ && !loadingEntry_ && !pickerDragging_) sliderGesture_ = true;
   CustomPalette(loadingEntry_     ? document::quantiseEntryName(selection_.current())
                 : pickerDragging_ ? document::entryColourName(selection_.current())
                                   : document::sliderStepName(before, sliders_, selection_.current()));
@@ -458,29 +461,45 @@ void PaletteEditor::changepalette(int spriteRow, int portraitRow) {
 }
 
 void PaletteEditor::beginGesture() {
-  if (gestureOpen_) return;
-  gestureOpen_ = true;
+  if (gesture_) return;
   gestureFailed_ = false;
   sliderGesture_ = false;
   gestureStartLevels_ = sliders_;
   gestureEntry_ = selection_.current();
-  document_.beginGesture();
+  gesture_ = std::make_unique<document::Gesture>(document_);
 }
 
 void PaletteEditor::endGesture() {
-  if (!gestureOpen_) return;
+  if (!gesture_) return;
   // The step is named when it ends: a drag of one slider from 12 to 13 and back to 13 again is
   // "Green 12 → 13", however many notifications it took.
   if (sliderGesture_ && gestureEntry_ == selection_.current())
-    document_.nameGesture(document::sliderStepName(gestureStartLevels_, sliders_, selection_.current()));
+    gesture_->name(
+        document::sliderStepName(gestureStartLevels_, sliders_, selection_.current()));
   const bool failed = gestureFailed_;
-  gestureOpen_ = false;
+  const std::unique_ptr<document::Gesture> gesture = std::move(gesture_);
   try {
-    document_.endGesture();
+    gesture->commit();
   } catch (const std::exception& e) {
     if (!failed) host_.showError(e.what());
   }
   publishHistory();
+}
+
+void PaletteEditor::CancelGesture() {
+  if (!gesture_) return;
+  // What is left of the press, the drag or the release does nothing.
+  if (gridPress_ == GridPress::Plain) gridPress_ = GridPress::Cancelled;
+  pickerDragging_ = false;
+  const std::unique_ptr<document::Gesture> gesture = std::move(gesture_);
+  runCommand([&] {
+    gesture->cancel();
+    dropRangeGesture();
+    if (currentPath_.empty()) return;
+    sawSheet();
+    Refresh();
+    showSelectedEntry();
+  });
 }
 
 void PaletteEditor::catchUpWithFile() {
@@ -697,8 +716,8 @@ void PaletteEditor::dropRangeGesture() {
 
 void PaletteEditor::rangeSliderChanged(RangeSlider slider, int value) {
   // Colours taken for another slider, or by a gesture that has ended since, are not this one's.
-  if (rangeGesture_ && (rangeGesture_->slider != slider || !gestureOpen_)) dropRangeGesture();
-  const bool ownGesture = !gestureOpen_;
+  if (rangeGesture_ && (rangeGesture_->slider != slider || !gesture_)) dropRangeGesture();
+  const bool ownGesture = gesture_ == nullptr;
   if (ownGesture) beginGesture();
   struct End {
     PaletteEditor& editor;

@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "document/SheetCommands.h"
+#include "document/Gesture.h"
 #include "document/Selection.h"
 #include "document/SheetDocument.h"
 #include "editor/DialogFolder.h"
@@ -38,6 +40,7 @@ struct Modifiers {
 class PaletteEditor {
  public:
   explicit PaletteEditor(WindowHost& host);
+  ~PaletteEditor();
   PaletteEditor(const PaletteEditor&) = delete;
   PaletteEditor& operator=(const PaletteEditor&) = delete;
 
@@ -104,6 +107,9 @@ class PaletteEditor {
   // A tick of the window's timer while another program holds the sheet's lock: once it is free,
   // the editor catches up with what that program did and makes the slider change it refused.
   void SheetLockPoll();
+  // Escape during a press, a drag or a slider's run of keys: the sheet goes back to what it held
+  // before the gesture, and no step is made.
+  void CancelGesture();
   bool waitingForLock() const { return waitingForLock_; }
 
   // Slider change notifications with the position read back from the slider.
@@ -179,7 +185,7 @@ class PaletteEditor {
   bool startupMode() const { return startupMode_; }
   bool pickerDragging() const { return pickerDragging_; }
   // A press, drag or run of key presses is under way.
-  bool gestureOpen() const { return gestureOpen_; }
+  bool gestureOpen() const { return gesture_ != nullptr; }
   bool oldPortraitMode() const { return oldPortraitMode_; }
   SliderLevels sliders() const { return sliders_; }
   const sheet::Selection& selection() const { return selection_.entries(); }
@@ -295,7 +301,8 @@ class PaletteEditor {
   SliderLevels sliders_{};
 
   // The gesture in progress.
-  bool gestureOpen_ = false;
+  // The press, drag and release under way, if any.
+  std::unique_ptr<document::Gesture> gesture_;
   bool gestureFailed_ = false;
   bool sliderGesture_ = false;
   bool loadingEntry_ = false;
@@ -309,7 +316,8 @@ class PaletteEditor {
   // The framed entry and the range: one state, whichever way the user chose.
   document::Selection selection_;
   // What the press on the grid in progress does at its release.
-  enum class GridPress { Plain, Selecting, Grabbing };
+  // Cancelled: Escape ended the press's gesture, and its release does nothing.
+  enum class GridPress { Plain, Selecting, Grabbing, Cancelled };
   GridPress gridPress_ = GridPress::Plain;
   std::uint8_t grabbedEntry_ = 0;
   struct RangeGesture {

@@ -864,7 +864,15 @@ void TForm1::createRangeMenu() {
   Selectoneentry1->setShortcut(QKeySequence(Qt::Key_Escape));
   Copyrangeto1 = addItem(Edit1, "Copyrangeto1", "Copy range to\u2026");
   connect(Selectrow1, &QAction::triggered, this, [this] { editor_.SelectRowClick(); });
-  connect(Selectoneentry1, &QAction::triggered, this, [this] { editor_.ClearSelection(); });
+  // Escape during a press or a drag takes the gesture back; otherwise it selects one entry.
+  connect(Selectoneentry1, &QAction::triggered, this, [this] {
+    if (!editor_.gestureOpen()) {
+      editor_.ClearSelection();
+      return;
+    }
+    editor_.CancelGesture();
+    endSliderPresses();
+  });
   connect(Copyrangeto1, &QAction::triggered, this, [this] { editor_.CopyRangeClick(); });
 
   // Between Edit and Settings.

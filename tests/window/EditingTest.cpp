@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QSlider>
 #include <QStyle>
@@ -359,6 +360,45 @@ TEST_F(OpenFormTest, DraggingTheThumbWritesAtEveryStep) {
   EXPECT_EQ(colourOf(sheet(), 0), (std::vector<int>{0, 248, 200}));
   EXPECT_EQ(control<QLabel>("Label7")->text(), "31");
   EXPECT_EQ(control("Label7")->geometry().right() + 1, 94);
+}
+
+// Escape in the middle of a gesture takes it back: the sheet as it was before the press, byte for
+// byte, no step in the History panel, and what is left of the gesture (the drag on, the release)
+// writes nothing. Outside a gesture Escape still selects one entry.
+TEST_F(OpenFormTest, EscapeDuringASliderDragTakesItBack) {
+  const std::vector<std::uint8_t> before = sheet();
+  const int rows = control<QListWidget>("ListBox1")->count();
+  auto* green = control<QSlider>("TrackBar2");
+  const QPoint start = handleCentre(green);
+  QTest::mousePress(green, Qt::LeftButton, {}, start);
+  QTest::mouseMove(green, start + QPoint(30, 0));
+  ASSERT_NE(sheet(), before) << "the drag writes at once";
+
+  QTest::keyClick(form.get(), Qt::Key_Escape);
+  EXPECT_EQ(sheet(), before);
+  QTest::mouseMove(green, start + QPoint(60, 0));
+  QTest::mouseRelease(green, Qt::LeftButton, {}, start + QPoint(60, 0));
+  EXPECT_EQ(sheet(), before);
+  EXPECT_EQ(control<QListWidget>("ListBox1")->count(), rows);
+  EXPECT_EQ(control<QLabel>("Label7")->text(), "0") << "the slider shows the entry's level";
+}
+
+TEST_F(OpenFormTest, EscapeDuringAGridPressTakesItBack) {
+  control<QAbstractButton>("Button2")->click();  // Copy Single
+  // Entry 3 off the levels: its press writes the quantising step, which Escape takes back too.
+  pokeByte(sheetPath(), entryOffset(3) + 1, 0x47);
+  form->editor().SheetChangedOutside();
+  const std::vector<std::uint8_t> before = sheet();
+  const int rows = control<QListWidget>("ListBox1")->count();
+  QWidget* grid = control("Image2");
+  QTest::mousePress(grid, Qt::LeftButton, {}, cellCentre(3));
+  ASSERT_NE(sheet(), before) << "the press loads entry 3 onto the levels";
+
+  QTest::keyClick(form.get(), Qt::Key_Escape);
+  EXPECT_EQ(sheet(), before);
+  QTest::mouseRelease(grid, Qt::LeftButton, {}, cellCentre(200));
+  EXPECT_EQ(sheet(), before) << "the release copies nothing";
+  EXPECT_EQ(control<QListWidget>("ListBox1")->count(), rows);
 }
 
 TEST_F(OpenFormTest, ShowingALevelMovesTheThumbOnly) {
