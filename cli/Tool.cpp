@@ -20,6 +20,7 @@
 #include "demo/DemoSprites.h"
 #include "palettefile/PaletteFile.h"
 #include "sheet/SheetError.h"
+#include "version/Version.h"
 
 namespace cli {
 namespace {

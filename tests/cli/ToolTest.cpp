@@ -25,6 +25,7 @@
 #include "sheet/Layout.h"
 #include "sheet/Palette.h"
 #include "sheet/PaletteRows.h"
+#include "version/Version.h"
 
 namespace cli_test {
 namespace {
