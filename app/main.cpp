@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "version/Version.h"
 #include "window/TForm1.h"
 
 namespace {

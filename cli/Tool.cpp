@@ -24,6 +24,7 @@
 #include "palettefile/FormatTable.h"
 #include "palettefile/PaletteFile.h"
 #include "sheet/SheetError.h"
+#include "version/Version.h"
 
 namespace cli {
 namespace {

@@ -114,8 +114,7 @@ void DemoSprites::standardClick(const std::string& startDirectory) {
 
 void DemoSprites::CustomClick(const std::string& startDirectory) {
   clearimage(sheet::kSheetWidth, sheet::kSheetHeight);
-  drawsprite(0, 0, 32, 40, 32, 0, 1);
-  drawsprite(0, 0, 32, 40, 0, 0, 1);
+  drawsprite();
   writesprite(startDirectory);
 }
 
@@ -191,7 +190,7 @@ void DemoSprites::clearimage(int width, int height) {
 }
 
 // The sprite pictures were never drawn into the blank sheet; only its size is set.
-void DemoSprites::drawsprite(int, int, int, int, int, int, int) {
+void DemoSprites::drawsprite() {
   newWidth_ = sheet::kSheetWidth;
   newHeight_ = sheet::kSheetHeight;
 }

@@ -33,7 +33,7 @@ class DemoSprites {
 
   void ListFileDir(const std::string& startDirectory, const std::string& dir);
   void clearimage(int width, int height);
-  void drawsprite(int a, int b, int c, int d, int e, int f, int g);
+  void drawsprite();
   void writesprite(const std::string& startDirectory);
 
   using PaletteRows = std::array<std::array<std::uint8_t, sheet::kRowSize>, sheet::kPaletteRows>;

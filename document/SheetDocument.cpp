@@ -64,10 +64,6 @@ ByteRange rowBytes(int row) {
   return {sheet::rowOffset(row), sheet::rowOffset(row) + sheet::kRowSize};
 }
 
-ByteRange paletteBytes() {
-  return {sheet::kPaletteOffset, sheet::kPaletteOffset + sheet::kPaletteSize};
-}
-
 ByteRange pixelBytes() { return {sheet::kPixelOffset, sheet::kSheetSize}; }
 
 SheetDocument::SheetDocument(sheet::SheetBuffer& buffer, Options options)

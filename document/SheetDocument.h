@@ -188,7 +188,6 @@ class SheetDocument {
 // The ranges the sheet commands write.
 ByteRange entryBytes(std::uint8_t index);
 ByteRange rowBytes(int row);
-ByteRange paletteBytes();
 ByteRange pixelBytes();
 
 }  // namespace document

@@ -584,10 +584,6 @@ void PaletteEditor::Image2MouseDown(int x, int y, Modifiers keys) {
   });
 }
 
-void PaletteEditor::ExtendSelection(std::uint8_t index) {
-  runCommand([&] { extendSelectionTo(index); });
-}
-
 void PaletteEditor::ToggleSelection(std::uint8_t index) {
   runCommand([&] { toggleSelected(index); });
 }

@@ -67,7 +67,6 @@ class PaletteEditor {
 
   // The selection: the entries the range tools work on, in palette order. A plain press, Escape
   // and opening a sheet make it the selected entry alone.
-  void ExtendSelection(std::uint8_t index);
   void ToggleSelection(std::uint8_t index);
   void ClearSelection();
   // Edit > Select row: the 16 entries of the selected entry's row.

@@ -37,6 +37,7 @@
 
 #include "editor/PaletteExchange.h"
 #include "sheet/SheetError.h"
+#include "version/Version.h"
 #include "window/LevelSlider.h"
 #include "window/OpenPictureDialog.h"
 #include "window/PaletteFileDialog.h"
@@ -44,10 +45,6 @@
 #include "window/Pictures.h"
 #include "window/SheetPicture.h"
 #include "window/VariantsView.h"
-
-#ifndef PALETTE_EDITOR_VERSION
-#define PALETTE_EDITOR_VERSION "unknown"
-#endif
 
 using editor::Channel;
 using editor::DisplayColor;

@@ -26,6 +26,7 @@
 #include "sheet/Palette.h"
 #include "sheet/PaletteRows.h"
 #include "sheet/RangeTools.h"
+#include "version/Version.h"
 
 namespace cli_test {
 namespace {

@@ -15,6 +15,7 @@
 
 #include "FormFixture.h"
 #include "WindowTestSupport.h"
+#include "version/Version.h"
 #include "window/TForm1.h"
 
 namespace window_test {

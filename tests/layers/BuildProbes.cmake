@@ -1,0 +1,43 @@
+# Builds the probes of one layer (see CMakeLists.txt here): REACHES must compile, and each probe
+# of REFUSES, given as target=header, must fail because the compiler cannot find its header.
+#   cmake -DBUILD=dir -DCONFIG=config -DREACHES=target "-DREFUSES=target=header;..." -P BuildProbes.cmake
+foreach(variable BUILD CONFIG REACHES REFUSES)
+  if(NOT DEFINED ${variable})
+    message(FATAL_ERROR "${variable} is not set")
+  endif()
+endforeach()
+
+function(build target)
+  set(config)
+  if(CONFIG)
+    set(config --config "${CONFIG}")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} --build "${BUILD}" ${config} --target ${target}
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  set(result "${result}" PARENT_SCOPE)
+  set(output "${output}" PARENT_SCOPE)
+endfunction()
+
+build(${REACHES})
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${REACHES}, of headers the layer may include, does not build:\n${output}")
+endif()
+
+set(failures)
+foreach(probe IN LISTS REFUSES)
+  string(REGEX REPLACE "=.*" "" target "${probe}")
+  string(REGEX REPLACE "^[^=]*=" "" header "${probe}")
+  build(${target})
+  string(FIND "${output}" "${header}" named)
+  if(result EQUAL 0)
+    list(APPEND failures "${header} compiles: the include path reaches it")
+  elseif(named EQUAL -1 OR NOT output MATCHES "No such file or directory|file not found")
+    list(APPEND failures "${target} fails, but not for want of ${header}:\n${output}")
+  else()
+    message(STATUS "refused: ${header}")
+  endif()
+endforeach()
+if(failures)
+  list(JOIN failures "\n" failures)
+  message(FATAL_ERROR "${failures}")
+endif()
