@@ -30,7 +30,8 @@ message(STATUS "package: ${packages}")
 
 run(dpkg-deb -c "${packages}")
 set(listing "${output}")
-set(expected ./usr/bin/palette-tool ./usr/share/doc/palette-editor/README.md)
+set(expected ./usr/bin/palette-tool ./usr/share/doc/palette-editor/README.md
+  ./usr/share/doc/palette-editor/docs/manual.md ./usr/share/doc/palette-editor/docs/promises.md)
 if(GUI)
   list(APPEND expected ./usr/bin/palette-editor ./usr/share/applications/palette-editor.desktop
     ./usr/share/icons/hicolor/scalable/apps/palette-editor.svg)

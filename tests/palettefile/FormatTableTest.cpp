@@ -1,6 +1,6 @@
 // The table of formats, walked entry by entry: each format's own files are claimed by it alone and
 // read back, each writer's output round-trips up to the most colours the table says it holds, and
-// the README's table of palette files says what the table says.
+// the manual's table of palette files says what the table says.
 
 #include <gtest/gtest.h>
 
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EveryFormat,
                          ::testing::ValuesIn(formats().begin(), formats().end()),
                          [](const auto& info) { return std::string(info.param.shortName); });
 
-// The README's table as the table of formats gives it.
+// The manual's table as the table of formats gives it.
 std::vector<std::string> readmeRows() {
   std::vector<std::string> rows = {"| format | ending | export | keeps, and drops |",
                                    "|---|---|---|---|"};
@@ -132,7 +132,7 @@ TEST(FormatTable, IsTheReadmesTableOfPaletteFiles) {
   const std::vector<std::string> expected = readmeRows();
   std::ostringstream shown;
   for (const std::string& row : expected) shown << row << "\n";
-  EXPECT_EQ(table, expected) << "The README's section \"Palette files\" should hold this table:\n"
+  EXPECT_EQ(table, expected) << "The manual's section \"Palette files\" (docs/manual.md) should hold this table:\n"
                              << shown.str();
 }
 
