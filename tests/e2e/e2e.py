@@ -17,6 +17,10 @@
                            an error box comes up, the program goes on, the file is as it was
     e2e.py BINARY range    select the selected entry's row with Ctrl+R, swap its red and blue
                            through the Range menu with the keyboard, check the file's bytes
+    e2e.py BINARY busy     another program holds the sheet's lock: a slider click writes nothing
+                           and the program goes on; once the lock is free the change is made
+    e2e.py BINARY escape   drag a slider, press Escape with the mouse still down, move on and let
+                           go: the sheet is back byte for byte and stays so
 
 Run it on a display of its own (tests/e2e/run-e2e starts one with xvfb-run). Every wait has a
 deadline, and the program is killed on the way out whatever happens.
@@ -516,6 +520,69 @@ def scenario_zoom(binary, folder):
         editor.stop()
 
 
+def scenario_escape(binary, folder):
+    path, original = write_fixture(folder, "escape sheet.bmp")
+
+    editor = Editor(binary, folder)
+    try:
+        grid = open_sheet(editor, path)
+        slider = (grid[0] + GREEN_SLIDER[0], grid[1] + GREEN_SLIDER[1])
+        # Entry 0 is selected, its green at level 0: drag the thumb right, the mouse still down.
+        xdotool("mousemove", slider[0] + 5, slider[1] + 10)
+        xdotool("mousedown", 1)
+        for x in range(20, 140, 20):
+            xdotool("mousemove", slider[0] + x, slider[1] + 10)
+            time.sleep(0.02)
+        wait_for("the drag written into entry 0",
+                 lambda: entry_of(open(path, "rb").read(), 0) != fixture_entry(0), timeout=10)
+        xdotool("key", "Escape")
+        xdotool("mousemove", slider[0] + 60, slider[1] + 10)
+        xdotool("mouseup", 1)
+        wait_for("the sheet as it was before the drag",
+                 lambda: open(path, "rb").read() == original, timeout=10)
+        time.sleep(0.5)
+        if open(path, "rb").read() != original:
+            raise Failure("the rest of the drag wrote the sheet after Escape")
+        exit_by_menu(editor)
+    finally:
+        editor.stop()
+
+
+def scenario_busy(binary, folder):
+    path, original = write_fixture(folder, "busy sheet.bmp")
+
+    editor = Editor(binary, folder)
+    try:
+        grid = open_sheet(editor, path)
+        history = os.path.join(os.environ["XDG_STATE_HOME"], "palette-editor", "history")
+        locks = [name for name in os.listdir(history) if name.endswith(".lock")]
+        if len(locks) != 1:
+            raise Failure("expected the sheet's one lock file in %s, found %s" % (history, locks))
+        lock = os.path.join(history, locks[0])
+        # Another program holds the sheet's lock for two seconds.
+        holder = subprocess.Popen(["flock", "-x", lock, "sleep", "2"])
+        try:
+            wait_for("the other program's lock",
+                     lambda: subprocess.run(["flock", "-n", lock, "true"]).returncode != 0)
+            # A click on the green slider's groove, right of the thumb: a page step up.
+            slider = (grid[0] + GREEN_SLIDER[0], grid[1] + GREEN_SLIDER[1])
+            xdotool("mousemove", slider[0] + 80, slider[1] + 10)
+            xdotool("click", 1)
+            time.sleep(0.5)
+            if not editor.running():
+                raise Failure("the program ended while the sheet was locked")
+            if open(path, "rb").read() != original:
+                raise Failure("the sheet was written while another program held its lock")
+        finally:
+            holder.wait(timeout=10)
+        # Once the lock is free the refused change is made.
+        wait_for("entry 0's green raised once the lock is free",
+                 lambda: entry_of(open(path, "rb").read(), 0)[1] > fixture_entry(0)[1], timeout=10)
+        exit_by_menu(editor)
+    finally:
+        editor.stop()
+
+
 def scenario_cancel(binary, folder):
     editor = Editor(binary, folder)
     try:
@@ -528,7 +595,9 @@ def scenario_cancel(binary, folder):
         editor.stop()
 
 
-SCENARIOS = {"edit": scenario_edit, "cancel": scenario_cancel, "filelimit": scenario_filelimit,
+SCENARIOS = {"edit": scenario_edit, "cancel": scenario_cancel, "escape": scenario_escape,
+             "busy": scenario_busy,
+             "filelimit": scenario_filelimit,
              "history": scenario_history, "import": scenario_import,
              "range": scenario_range, "zoom": scenario_zoom}
 
