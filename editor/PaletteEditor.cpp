@@ -663,7 +663,9 @@ void PaletteEditor::SwapEntriesClick() {
   });
 }
 
-void PaletteEditor::selectionChanged(const sheet::Selection& before) {
+void PaletteEditor::changeSelection(const std::function<void(document::Selection&)>& change) {
+  const sheet::Selection before = selection_.entries();
+  change(selection_);
   if (before == selection_.entries()) return;
   dropRangeGesture();
   std::vector<bool> selected(sheet::kPaletteEntries, false);
@@ -672,27 +674,19 @@ void PaletteEditor::selectionChanged(const sheet::Selection& before) {
 }
 
 void PaletteEditor::selectEntry(std::uint8_t index) {
-  const sheet::Selection before = selection_.entries();
-  selection_.select(index);
-  selectionChanged(before);
+  changeSelection([&](document::Selection& s) { s.select(index); });
 }
 
 void PaletteEditor::setSelection(sheet::Selection selection) {
-  const sheet::Selection before = selection_.entries();
-  selection_.setEntries(std::move(selection));
-  selectionChanged(before);
+  changeSelection([&](document::Selection& s) { s.setEntries(std::move(selection)); });
 }
 
 void PaletteEditor::extendSelectionTo(std::uint8_t index) {
-  const sheet::Selection before = selection_.entries();
-  selection_.extendTo(index);
-  selectionChanged(before);
+  changeSelection([&](document::Selection& s) { s.extendTo(index); });
 }
 
 void PaletteEditor::toggleSelected(std::uint8_t index) {
-  const sheet::Selection before = selection_.entries();
-  selection_.toggle(index);
-  selectionChanged(before);
+  changeSelection([&](document::Selection& s) { s.toggle(index); });
 }
 
 void PaletteEditor::beginRangeGesture(RangeSlider slider) {

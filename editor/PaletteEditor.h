@@ -251,9 +251,9 @@ class PaletteEditor {
   std::string paletteFolder() const;
   // Makes `selection` the selection and draws it; a range slider's gesture over the old one
   // stops computing from its colours.
-  // Redraws the range's marks when it changed since `before`, and drops a range slider's colours
-  // taken for another range.
-  void selectionChanged(const sheet::Selection& before);
+  // Makes `change` to the selection; when the range changed, redraws its marks and drops a range
+  // slider's colours taken for another range.
+  void changeSelection(const std::function<void(document::Selection&)>& change);
   // One entry chosen: framed, current and the whole range.
   void selectEntry(std::uint8_t index);
   // The same, with its colour shown in the swatch and the sliders as it is: nothing is written.
