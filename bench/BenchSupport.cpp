@@ -1,5 +1,8 @@
 #include "bench/BenchSupport.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
@@ -31,6 +34,39 @@ std::string writeSampleSheet(const std::filesystem::path& folder, const std::str
   const std::string path = (folder / name).string();
   SheetFile::writeNew(path, bytes.data(), bytes.size());
   return path;
+}
+
+FloorJournal::FloorJournal(const std::string& path)
+    : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)) {
+  if (fd_ < 0) throw std::runtime_error("cannot create " + path);
+}
+
+FloorJournal::~FloorJournal() { ::close(fd_); }
+
+void FloorJournal::appendFlushed() {
+  static constexpr std::uint8_t kRecord[kFloorRecordSize] = {'S', 'T', 'E', 'P', 44};
+  if (::pwrite(fd_, kRecord, sizeof kRecord, static_cast<off_t>(end_)) !=
+          static_cast<ssize_t>(sizeof kRecord) ||
+      ::fdatasync(fd_) != 0)
+    throw std::runtime_error("the journal's append failed");
+  end_ += sizeof kRecord;
+}
+
+void floorJournalledWrite(const std::string& sheetPath, FloorJournal& journal,
+                          std::uint8_t* bytes) {
+  const int fd = ::open(sheetPath.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot open " + sheetPath);
+  const auto size = static_cast<ssize_t>(sheet::kSheetSize);
+  if (::pread(fd, bytes, sheet::kSheetSize, 0) != size) {
+    ::close(fd);
+    throw std::runtime_error("cannot read " + sheetPath);
+  }
+  journal.appendFlushed();
+  if (::pwrite(fd, bytes, sheet::kSheetSize, 0) != size || ::fdatasync(fd) != 0) {
+    ::close(fd);
+    throw std::runtime_error("cannot write " + sheetPath);
+  }
+  ::close(fd);
 }
 
 }  // namespace bench
