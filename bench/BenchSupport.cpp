@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -34,6 +35,13 @@ std::string writeSampleSheet(const std::filesystem::path& folder, const std::str
   const std::string path = (folder / name).string();
   SheetFile::writeNew(path, bytes.data(), bytes.size());
   return path;
+}
+
+PageBytes::PageBytes(std::size_t size) {
+  constexpr std::size_t kPage = 4096;
+  const std::size_t rounded = (size + kPage - 1) / kPage * kPage;
+  bytes_.reset(static_cast<std::uint8_t*>(std::aligned_alloc(kPage, rounded)));
+  if (!bytes_) throw std::bad_alloc();
 }
 
 FloorJournal::FloorJournal(const std::string& path)

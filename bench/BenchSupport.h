@@ -3,7 +3,9 @@
 // Temporary sheet files for the benchmarks.
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace bench {
@@ -24,6 +26,21 @@ class TempFolder {
 
 // Writes a valid 126006-byte sheet with a patterned palette and pixels; returns its path.
 std::string writeSampleSheet(const std::filesystem::path& folder, const std::string& name);
+
+// A floor's copy of a sheet, in memory that begins on a page boundary as a SheetBuffer's does: a
+// read into memory a few bytes past one is several times slower on some processors, and the
+// floor would then depend on where the allocator put it.
+class PageBytes {
+ public:
+  explicit PageBytes(std::size_t size);
+  std::uint8_t* data() { return bytes_.get(); }
+
+ private:
+  struct Free {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<std::uint8_t, Free> bytes_;
+};
 
 // The size of the record the journalled floor appends: about what a colour step's record takes.
 inline constexpr std::size_t kFloorRecordSize = 60;

@@ -165,7 +165,7 @@ void BM_FloorJournalledWrite300(benchmark::State& state) {
       std::vector<std::jthread> workers;
       for (unsigned t = 0; t < threads; ++t) {
         workers.emplace_back([&] {
-          std::vector<std::uint8_t> bytes(sheet::kBufferCapacity);
+          bench::PageBytes bytes(sheet::kBufferCapacity);
           try {
             for (std::size_t i = next++; i < sheets.size(); i = next++)
               bench::floorJournalledWrite(sheets[i], *journalFiles[i], bytes.data());

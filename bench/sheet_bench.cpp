@@ -21,7 +21,7 @@ namespace {
 void BM_FloorReadWrite(benchmark::State& state) {
   bench::TempFolder folder;
   const std::string path = bench::writeSampleSheet(folder.path(), "floor.bmp");
-  std::vector<std::uint8_t> bytes(sheet::kBufferCapacity);
+  bench::PageBytes bytes(sheet::kBufferCapacity);
   for (auto _ : state) {
     const int fd = ::open(path.c_str(), O_RDWR);
     if (fd < 0) throw std::runtime_error("open failed");
@@ -42,7 +42,7 @@ void BM_FloorJournalledWrite(benchmark::State& state) {
   bench::TempFolder folder;
   const std::string path = bench::writeSampleSheet(folder.path(), "floor.bmp");
   bench::FloorJournal journal((folder.path() / "floor.journal").string());
-  std::vector<std::uint8_t> bytes(sheet::kBufferCapacity);
+  bench::PageBytes bytes(sheet::kBufferCapacity);
   for (auto _ : state) {
     bench::floorJournalledWrite(path, journal, bytes.data());
     benchmark::ClobberMemory();

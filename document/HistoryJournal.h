@@ -169,6 +169,8 @@ class HistoryJournal {
   // Reads records from `knownSize_` to the end of the file.
   void readRecords(History& history);
   bool append(const std::vector<std::uint8_t>& record);
+  // Takes a record into the history; `name` is its name, which `t` may not hold.
+  void take(const Tail& t, std::string_view name, History& history);
   bool sameFileAtPath() const;
   void rememberJournal();
   bool startEmpty();
@@ -193,7 +195,13 @@ class HistoryJournal {
   // Where the tail's record begins.
   std::uint64_t tailAt_ = 0;
   // The last record taken into the history, for a gesture's next write.
-  std::optional<Tail> taken_;
+  struct Taken {
+    RecordKind kind = RecordKind::Edit;
+    std::size_t position = 0;
+    std::uint64_t runsAt = 0;
+    std::uint32_t runsSize = 0;
+  };
+  std::optional<Taken> taken_;
   std::uint64_t lastHash_ = 0;
   bool hasRecords_ = false;
   bool firstVersion_ = false;
