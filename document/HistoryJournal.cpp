@@ -269,11 +269,13 @@ void HistoryJournal::rememberJournal() {
   journalInode_ = static_cast<std::uint64_t>(st.st_ino);
 }
 
-bool HistoryJournal::sameFileAtPath() const {
+std::optional<std::uint64_t> HistoryJournal::lengthAtPath() const {
   struct stat named {};
-  return ::stat(path_.c_str(), &named) == 0 &&
-         static_cast<std::uint64_t>(named.st_ino) == journalInode_ &&
-         static_cast<std::uint64_t>(named.st_dev) == journalDevice_;
+  if (::stat(path_.c_str(), &named) != 0 ||
+      static_cast<std::uint64_t>(named.st_ino) != journalInode_ ||
+      static_cast<std::uint64_t>(named.st_dev) != journalDevice_)
+    return std::nullopt;
+  return static_cast<std::uint64_t>(named.st_size);
 }
 
 void HistoryJournal::close() {
@@ -480,7 +482,11 @@ void HistoryJournal::readRecords(History& history) {
 
 bool HistoryJournal::catchUp(History& history) {
   if (!writable()) return false;
-  if (std::exchange(rereadAll_, false) || !sameFileAtPath()) {
+  // Every cycle comes here: one look at the path says both whether the journal is still the file
+  // the descriptor has open and how long it is.
+  const std::optional<std::uint64_t> atPath =
+      std::exchange(rereadAll_, false) ? std::nullopt : lengthAtPath();
+  if (!atPath) {
     // Another program wrote the journal anew (or set it aside): read the one now at the path.
     const std::string folder = folder_;
     const std::string canonical = canonical_;
@@ -488,7 +494,7 @@ bool HistoryJournal::catchUp(History& history) {
     open(folder, canonical, identity, history);
     return true;
   }
-  const std::uint64_t length = fileLength(fd_);
+  const std::uint64_t length = *atPath;
   if (length == knownSize_) return false;
   if (length < knownSize_) {
     open(folder_, std::string(canonical_), identity_, history);

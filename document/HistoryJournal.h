@@ -171,7 +171,8 @@ class HistoryJournal {
   bool append(const std::vector<std::uint8_t>& record);
   // Takes a record into the history; `name` is its name, which `t` may not hold.
   void take(const Tail& t, std::string_view name, History& history);
-  bool sameFileAtPath() const;
+  // The journal's length when its path still names the file the descriptor has open.
+  std::optional<std::uint64_t> lengthAtPath() const;
   void rememberJournal();
   bool startEmpty();
   // The runs of the record before, when it was an earlier write of the gesture whose step is
