@@ -65,7 +65,6 @@ class FloorJournal {
 // The least a journalled edit can do, in plain system calls: open the sheet, read it whole, append
 // a record to its journal and flush it, write the sheet in place, flush it, close. `bytes` holds
 // at least 126006 bytes.
-void floorJournalledWrite(const std::string& sheetPath, FloorJournal& journal,
-                          std::uint8_t* bytes);
+void floorJournalledWrite(const std::string& sheetPath, FloorJournal& journal, std::uint8_t* bytes);
 
 }  // namespace bench

@@ -156,8 +156,8 @@ class ChunkReader {
     if (keepFrom < start_ || offset + size > start_ + held_) {
       const std::uint64_t from = std::min(keepFrom, offset);
       const std::size_t needed = static_cast<std::size_t>(offset + size - from);
-      const std::size_t want =
-          static_cast<std::size_t>(std::min<std::uint64_t>(std::max(needed, kReadChunk), end_ - from));
+      const std::size_t want = static_cast<std::size_t>(
+          std::min<std::uint64_t>(std::max(needed, kReadChunk), end_ - from));
       const std::size_t skew = static_cast<std::size_t>(from % kPage);
       if (capacity_ < skew + want) {
         capacity_ = skew + want;
@@ -410,8 +410,7 @@ void HistoryJournal::readRecords(History& history) {
     const std::uint8_t* record = reader.view(at, kRecordHeaderSize, keepFrom);
     if (record == nullptr || std::memcmp(record, kRecordMagic, sizeof kRecordMagic) != 0) break;
     const std::size_t payload = sheet::readLe32(record + kPayloadSizeOffset);
-    if (payload < nameOffset || payload > kLargestPayload ||
-        payload > end - at - kRecordHeaderSize)
+    if (payload < nameOffset || payload > kLargestPayload || payload > end - at - kRecordHeaderSize)
       break;
     record = reader.view(at, kRecordHeaderSize + payload, keepFrom);
     if (record == nullptr) break;
@@ -420,7 +419,8 @@ void HistoryJournal::readRecords(History& history) {
     const std::uint32_t nameSize = sheet::readLe32(p + nameSizeOffset);
     if (nameSize > payload - nameOffset) break;
     const std::uint8_t kind = p[kKindOffset];
-    if (kind < static_cast<std::uint8_t>(Kind::Edit) || kind > static_cast<std::uint8_t>(Kind::Drop))
+    if (kind < static_cast<std::uint8_t>(Kind::Edit) ||
+        kind > static_cast<std::uint8_t>(Kind::Drop))
       break;
 
     // The record before it is taken now: this one follows it, and must fit the history it left.
@@ -477,7 +477,8 @@ void HistoryJournal::readRecords(History& history) {
   lastAppendAt_ = tail_ ? tailAt_ : at;
   // What follows the last whole record is one cut short by a crash while it was appended: its
   // change never reached the sheet, which is written only after its record.
-  if (at < end && ::ftruncate(fd_, static_cast<off_t>(at)) != 0) fail(reasonFor("mend", path_, errno));
+  if (at < end && ::ftruncate(fd_, static_cast<off_t>(at)) != 0)
+    fail(reasonFor("mend", path_, errno));
 }
 
 bool HistoryJournal::catchUp(History& history) {

@@ -161,8 +161,7 @@ TEST_F(RestartTest, ALongJournalComesBackWholeAcrossTheReadsItTakes) {
       // Every pixel once, midway; otherwise a stretch whose length and place change each step.
       const std::size_t begin =
           i == kSteps / 2 ? sheet::kPixelOffset : sheet::kPixelOffset + (i * 7919) % 60000;
-      const std::size_t end =
-          i == kSteps / 2 ? sheet::kSheetSize : begin + 1 + (i * 2749) % 9000;
+      const std::size_t end = i == kSteps / 2 ? sheet::kSheetSize : begin + 1 + (i * 2749) % 9000;
       const std::string name = "Step " + std::to_string(i) + std::string(i % 37, '+');
       document.apply(name, {pixelBytes()}, [&](sheet::SheetBuffer& b) {
         for (std::size_t at = begin; at < end; ++at) b[at] = static_cast<std::uint8_t>(b[at] + 1);

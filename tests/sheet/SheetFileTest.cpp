@@ -77,7 +77,8 @@ TEST(SheetBufferMemory, EveryBufferBeginsOnAPage) {
   std::vector<std::unique_ptr<SheetBuffer>> buffers;
   for (int i = 0; i < 4; ++i) {
     buffers.push_back(std::make_unique<SheetBuffer>());
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffers.back()->data()) % 4096, 0u) << "buffer " << i;
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffers.back()->data()) % 4096, 0u)
+        << "buffer " << i;
   }
   SheetBuffer copied = *buffers.front();
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(copied.data()) % 4096, 0u) << "a copy";
