@@ -29,8 +29,9 @@ class OpenWindow {
 };
 
 // One green-slider notification at a new level per iteration, in the middle of a drag: the
-// gesture is open, as between a press on the thumb and its release, so each notification writes
-// and redraws but leaves the flush to the release.
+// gesture is open, as between a press on the thumb and its release, so each notification flushes
+// its record to the sheet's journal, writes the sheet and redraws, but leaves the sheet's flush to
+// the release.
 void measureSliderNotifications(benchmark::State& state, OpenWindow& window);
 
 }  // namespace bench

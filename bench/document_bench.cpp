@@ -1,6 +1,7 @@
-// What the history adds to an edit: a colour change recorded as a step, an undo with its check
-// of the step's bytes, opening a sheet whose journal holds a long history, and the flush that
-// ends a gesture, against the floor of a plain read and write (sheet_bench.cpp).
+// What the history adds to an edit: a colour change recorded as a step and an undo with its check
+// of the step's bytes, each with the journal's flush and the sheet's, against the floor of a
+// journalled write; opening a sheet whose journal holds a long history, against the floor of a
+// plain read and write; and the flush that ends a gesture alone (floors in sheet_bench.cpp).
 
 #include <benchmark/benchmark.h>
 
@@ -35,31 +36,28 @@ sheet::DisplayColor stepColour(std::uint32_t step) {
                              static_cast<int>((step + 20) % 32)});
 }
 
-// One colour change as one step: the edit cycle, the bytes it changed kept in the history and
-// the step appended to the journal. Without the flush that ends a step (BM_GestureEndFlush).
+// One colour change as a step of its own, all it costs: the sheet's lock, the edit cycle, the
+// bytes it changed kept in the history, the step's record appended to the journal and flushed
+// before the sheet is written, and the flush that ends the step.
 void BM_EditCycleWithHistory(benchmark::State& state) {
   bench::TempFolder folder;
   const std::string path = bench::writeSampleSheet(folder.path(), "edit.bmp");
-  document::SheetDocument::Options options = optionsIn(folder);
-  options.flushSteps = false;
   sheet::SheetBuffer buffer;
-  document::SheetDocument document(buffer, options);
+  document::SheetDocument document(buffer, optionsIn(folder));
   document.open(path);
   std::uint32_t step = 0;
   for (auto _ : state) setColour(document, stepColour(++step));
 }
 BENCHMARK(BM_EditCycleWithHistory);
 
-// Undo and redo of one colour step in turn, each an edit cycle that first checks the step's
-// bytes, commits and appends a move to the journal. Without the flush that ends the command, as
-// for the edit above: BM_GestureEndFlush is its price.
+// Undo and redo of one colour step in turn, each an edit cycle under the sheet's lock that first
+// checks the step's bytes, appends a move to the journal and flushes it, writes the sheet and
+// flushes it, as an undo ends.
 void BM_UndoColourStep(benchmark::State& state) {
   bench::TempFolder folder;
   const std::string path = bench::writeSampleSheet(folder.path(), "undo.bmp");
   sheet::SheetBuffer buffer;
-  document::SheetDocument::Options options = optionsIn(folder);
-  options.flushSteps = false;
-  document::SheetDocument document(buffer, options);
+  document::SheetDocument document(buffer, optionsIn(folder));
   document.open(path);
   setColour(document, stepColour(1));
   bool undo = true;
@@ -70,23 +68,31 @@ void BM_UndoColourStep(benchmark::State& state) {
 }
 BENCHMARK(BM_UndoColourStep);
 
-// Opening a sheet whose journal holds kOpenedSteps colour steps: the sheet read and hashed, the
-// journal read, each record checked and its step put in the history.
+// Opening a sheet whose journal holds kOpenedSteps colour steps: the sheet's lock, the sheet read
+// and hashed, the journal read, each record checked and its step put in the history, which keeps
+// the runs' place in the journal rather than the runs.
 void BM_OpenWithHistory(benchmark::State& state) {
-  bench::TempFolder folder;
-  const std::string path = bench::writeSampleSheet(folder.path(), "open.bmp");
+  // Each step's record is flushed as it is appended, so the history takes seconds to make: it is
+  // made once for every run of the benchmark, which opening leaves as it was.
+  struct Made {
+    bench::TempFolder folder;
+    std::string path = bench::writeSampleSheet(folder.path(), "open.bmp");
+    Made() {
+      sheet::SheetBuffer buffer;
+      document::SheetDocument::Options options = optionsIn(folder);
+      options.flushSteps = false;
+      document::SheetDocument document(buffer, options);
+      document.open(path);
+      for (int i = 1; i <= kOpenedSteps; ++i) setColour(document, stepColour(i));
+      sheet::SheetFile::flush(path);
+    }
+  };
+  static const Made made;
+  const std::string& path = made.path;
   sheet::SheetBuffer buffer;
-  {
-    document::SheetDocument::Options options = optionsIn(folder);
-    options.flushSteps = false;
-    document::SheetDocument document(buffer, options);
-    document.open(path);
-    for (int i = 1; i <= kOpenedSteps; ++i) setColour(document, stepColour(i));
-    sheet::SheetFile::flush(path);
-  }
   std::size_t memory = 0;
   for (auto _ : state) {
-    document::SheetDocument document(buffer, optionsIn(folder));
+    document::SheetDocument document(buffer, optionsIn(made.folder));
     document.open(path);
     if (document.history().size() != kOpenedSteps) {
       state.SkipWithError("the journal did not load");
@@ -98,8 +104,8 @@ void BM_OpenWithHistory(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenWithHistory)->Unit(benchmark::kMicrosecond);
 
-// The flush at the end of a gesture: fdatasync of a sheet an edit cycle has just written. Only
-// the flush is timed.
+// The flush at the end of a gesture alone: fdatasync of a sheet a plain edit cycle has just
+// written. Only the flush is timed.
 void BM_GestureEndFlush(benchmark::State& state) {
   bench::TempFolder folder;
   const std::string path = bench::writeSampleSheet(folder.path(), "flush.bmp");

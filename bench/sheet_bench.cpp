@@ -21,7 +21,7 @@ namespace {
 void BM_FloorReadWrite(benchmark::State& state) {
   bench::TempFolder folder;
   const std::string path = bench::writeSampleSheet(folder.path(), "floor.bmp");
-  std::vector<std::uint8_t> bytes(sheet::kBufferCapacity);
+  bench::PageBytes bytes(sheet::kBufferCapacity);
   for (auto _ : state) {
     const int fd = ::open(path.c_str(), O_RDWR);
     if (fd < 0) throw std::runtime_error("open failed");
@@ -34,6 +34,21 @@ void BM_FloorReadWrite(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FloorReadWrite);
+
+// The least a journalled edit can do, which a colour change with its history is measured against:
+// the floor above with a record of a step appended to an open journal and flushed before the
+// sheet's write, and the sheet flushed after it.
+void BM_FloorJournalledWrite(benchmark::State& state) {
+  bench::TempFolder folder;
+  const std::string path = bench::writeSampleSheet(folder.path(), "floor.bmp");
+  bench::FloorJournal journal((folder.path() / "floor.journal").string());
+  bench::PageBytes bytes(sheet::kBufferCapacity);
+  for (auto _ : state) {
+    bench::floorJournalledWrite(path, journal, bytes.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FloorJournalledWrite);
 
 void BM_EditCycle(benchmark::State& state) {
   bench::TempFolder folder;

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <utility>
 
 #include "document/ContentHash.h"
@@ -54,7 +56,7 @@ constexpr std::size_t kFirstVersionNameOffset = 20;
 constexpr std::size_t kLargestPayload = 4u << 20;
 // How much of the journal one read takes in: opening a long history reads it once, in pieces
 // of this size, never whole.
-constexpr std::size_t kReadChunk = 1u << 20;
+constexpr std::size_t kReadChunk = 64u << 10;
 
 using Kind = HistoryJournal::RecordKind;
 
@@ -137,31 +139,55 @@ std::uint64_t fileLength(int fd) {
   return ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
-// Reads a journal front to back in pieces, handing out views of whole records.
+// Reads a journal front to back in pieces, handing out views of whole records. Each piece lands at
+// the offset within a page of memory that it has within a page of the file: the kernel copies a
+// file's cached pages several times slower on some processors (AMD Zen) into memory that lies a
+// few bytes past that place, which is where a plain allocation of a large buffer begins. The
+// buffer is never cleared before a read fills it.
 class ChunkReader {
  public:
   ChunkReader(int fd, std::uint64_t end) : fd_(fd), end_(end) {}
 
-  // `size` bytes from `offset`, or null when the file ends first or cannot be read.
-  const std::uint8_t* view(std::uint64_t offset, std::size_t size) {
+  // `size` bytes from `offset`, or null when the file ends first or cannot be read. The bytes
+  // from `keepFrom` (at most `offset`) on stay in the buffer with them, so that views of an
+  // earlier record from there can be taken again.
+  const std::uint8_t* view(std::uint64_t offset, std::size_t size, std::uint64_t keepFrom) {
     if (offset > end_ || size > end_ - offset) return nullptr;
-    if (offset < start_ || offset + size > start_ + held_) {
-      const std::size_t want =
-          static_cast<std::size_t>(std::min<std::uint64_t>(std::max(size, kReadChunk), end_ - offset));
-      if (buffer_.size() < want) buffer_.resize(want);
-      if (!readAllAt(fd_, buffer_.data(), want, offset)) return nullptr;
-      start_ = offset;
+    if (keepFrom < start_ || offset + size > start_ + held_) {
+      const std::uint64_t from = std::min(keepFrom, offset);
+      const std::size_t needed = static_cast<std::size_t>(offset + size - from);
+      const std::size_t want = static_cast<std::size_t>(
+          std::min<std::uint64_t>(std::max(needed, kReadChunk), end_ - from));
+      const std::size_t skew = static_cast<std::size_t>(from % kPage);
+      if (capacity_ < skew + want) {
+        capacity_ = skew + want;
+        buffer_.reset(static_cast<std::uint8_t*>(::operator new(capacity_, kPageAlignment)));
+      }
+      if (!readAllAt(fd_, buffer_.get() + skew, want, from)) {
+        held_ = 0;
+        return nullptr;
+      }
+      start_ = from;
       held_ = want;
+      skew_ = skew;
     }
-    return buffer_.data() + (offset - start_);
+    return buffer_.get() + skew_ + (offset - start_);
   }
 
  private:
+  static constexpr std::size_t kPage = 4096;
+  static constexpr std::align_val_t kPageAlignment{kPage};
+  struct Release {
+    void operator()(std::uint8_t* p) const { ::operator delete(p, kPageAlignment); }
+  };
+
   int fd_;
   std::uint64_t end_;
   std::uint64_t start_ = 0;
   std::size_t held_ = 0;
-  std::vector<std::uint8_t> buffer_;
+  std::size_t skew_ = 0;
+  std::size_t capacity_ = 0;
+  std::unique_ptr<std::uint8_t, Release> buffer_;
 };
 
 std::string reasonFor(const std::string& what, const std::string& path, int code) {
@@ -262,11 +288,13 @@ bool HistoryJournal::reopen() {
   return fd_ >= 0;
 }
 
-bool HistoryJournal::sameFileAtPath() const {
+std::optional<std::uint64_t> HistoryJournal::lengthAtPath() const {
   struct stat named {};
-  return ::stat(path_.c_str(), &named) == 0 &&
-         static_cast<std::uint64_t>(named.st_ino) == journalInode_ &&
-         static_cast<std::uint64_t>(named.st_dev) == journalDevice_;
+  if (::stat(path_.c_str(), &named) != 0 ||
+      static_cast<std::uint64_t>(named.st_ino) != journalInode_ ||
+      static_cast<std::uint64_t>(named.st_dev) != journalDevice_)
+    return std::nullopt;
+  return static_cast<std::uint64_t>(named.st_size);
 }
 
 void HistoryJournal::close() {
@@ -382,36 +410,57 @@ void HistoryJournal::readRecords(History& history) {
   const std::size_t nameOffset = firstVersion_ ? kFirstVersionNameOffset : kNameOffset;
   ChunkReader reader(fd_, end);
   std::uint64_t at = knownSize_;
+  // The record read last, held back until the one after it is whole: only then is it taken, and
+  // the last of all becomes the tail. Its name stays in the reader's buffer until it is taken.
+  Tail held;
+  bool holding = false;
+  std::uint64_t heldAt = 0;
+  std::uint64_t heldNameAt = 0;
+  std::uint32_t heldNameSize = 0;
+  // A name the file no longer gives (a read failing at the end) is only a name: the step keeps
+  // none.
+  const auto heldName = [&] {
+    const std::uint8_t* name = reader.view(heldNameAt, heldNameSize, heldAt);
+    return name == nullptr ? std::string_view()
+                           : std::string_view(reinterpret_cast<const char*>(name), heldNameSize);
+  };
   while (end - at >= kRecordHeaderSize) {
-    const std::uint8_t* record = reader.view(at, kRecordHeaderSize);
+    const std::uint64_t keepFrom = holding ? heldAt : at;
+    const std::uint8_t* record = reader.view(at, kRecordHeaderSize, keepFrom);
     if (record == nullptr || std::memcmp(record, kRecordMagic, sizeof kRecordMagic) != 0) break;
     const std::size_t payload = sheet::readLe32(record + kPayloadSizeOffset);
-    if (payload < nameOffset || payload > kLargestPayload ||
-        payload > end - at - kRecordHeaderSize)
+    if (payload < nameOffset || payload > kLargestPayload || payload > end - at - kRecordHeaderSize)
       break;
-    record = reader.view(at, kRecordHeaderSize + payload);
+    record = reader.view(at, kRecordHeaderSize + payload, keepFrom);
     if (record == nullptr) break;
     const std::uint8_t* p = record + kRecordHeaderSize;
     if (recordChecksum(record, p, payload) != readLe64(record + kChecksumOffset)) break;
-    const std::size_t nameSize = sheet::readLe32(p + nameSizeOffset);
+    const std::uint32_t nameSize = sheet::readLe32(p + nameSizeOffset);
     if (nameSize > payload - nameOffset) break;
-
-    Tail t;
     const std::uint8_t kind = p[kKindOffset];
-    if (kind < static_cast<std::uint8_t>(Kind::Edit) || kind > static_cast<std::uint8_t>(Kind::Drop))
+    if (kind < static_cast<std::uint8_t>(Kind::Edit) ||
+        kind > static_cast<std::uint8_t>(Kind::Drop))
       break;
+
+    // The record before it is taken now: this one follows it, and must fit the history it left.
+    if (holding) {
+      take(held, heldName(), history);
+      holding = false;
+    }
+    // Filled in place, field by field: a history of thousands of records reads each here.
+    Tail& t = held;
     t.kind = static_cast<Kind>(kind);
     t.position = sheet::readLe32(p + kPositionOffset);
     t.hashAfter = readLe64(p + kHashAfterOffset);
-    if (!firstVersion_) t.hashBefore = readLe64(p + kHashBeforeOffset);
-    t.name.assign(reinterpret_cast<const char*>(p + nameOffset), nameSize);
+    if (firstVersion_)
+      t.hashBefore.reset();
+    else
+      t.hashBefore = readLe64(p + kHashBeforeOffset);
+    t.changedBytes = 0;
     const std::span<const std::uint8_t> runs(p + nameOffset + nameSize,
                                              payload - nameOffset - nameSize);
     t.runsAt = at + kRecordHeaderSize + nameOffset + nameSize;
     t.runsSize = static_cast<std::uint32_t>(runs.size());
-
-    // The record before it is taken now: this one follows it, and must fit the history it left.
-    if (tail_) takeTail(history);
     bool fits = false;
     switch (t.kind) {
       case Kind::Edit:
@@ -432,20 +481,32 @@ void HistoryJournal::readRecords(History& history) {
     }
     if (!fits) break;
     t.earlierRuns = earlierWriteOf(t.kind, t.position);
-    tail_ = std::move(t);
-    tailAt_ = at;
+    holding = true;
+    heldAt = at;
+    heldNameAt = at + kRecordHeaderSize + nameOffset;
+    heldNameSize = nameSize;
     at += kRecordHeaderSize + payload;
+  }
+  if (holding) {
+    held.name.assign(heldName());
+    tail_ = std::move(held);
+    tailAt_ = heldAt;
   }
   knownSize_ = at;
   lastAppendAt_ = tail_ ? tailAt_ : at;
   // What follows the last whole record is one cut short by a crash while it was appended: its
   // change never reached the sheet, which is written only after its record.
-  if (at < end && ::ftruncate(fd_, static_cast<off_t>(at)) != 0) fail(reasonFor("mend", path_, errno));
+  if (at < end && ::ftruncate(fd_, static_cast<off_t>(at)) != 0)
+    fail(reasonFor("mend", path_, errno));
 }
 
 bool HistoryJournal::catchUp(History& history) {
   if (!writable()) return false;
-  if (std::exchange(rereadAll_, false) || !sameFileAtPath()) {
+  // Every cycle comes here: one look at the path says both whether the journal is still the file
+  // the descriptor has open and how long it is.
+  const std::optional<std::uint64_t> atPath =
+      std::exchange(rereadAll_, false) ? std::nullopt : lengthAtPath();
+  if (!atPath) {
     // Another program wrote the journal anew (or set it aside): read the one now at the path.
     const std::string folder = folder_;
     const std::string canonical = canonical_;
@@ -453,7 +514,7 @@ bool HistoryJournal::catchUp(History& history) {
     open(folder, canonical, identity, history);
     return true;
   }
-  const std::uint64_t length = fileLength(fd_);
+  const std::uint64_t length = *atPath;
   if (length == knownSize_) return false;
   if (length < knownSize_) {
     open(folder_, std::string(canonical_), identity_, history);
@@ -465,23 +526,27 @@ bool HistoryJournal::catchUp(History& history) {
 
 void HistoryJournal::takeTail(History& history) {
   if (!tail_) return;
-  Tail& t = *tail_;
+  take(*tail_, tail_->name, history);
+  tail_.reset();
+}
+
+void HistoryJournal::take(const Tail& t, std::string_view name, History& history) {
   switch (t.kind) {
     case Kind::Edit:
     case Kind::Outside:
       if (t.earlierRuns && t.position + 1 == history.size()) {
-        history.replaceLastStored(t.name, t.runsAt, t.runsSize, t.changedBytes);
+        history.replaceLastStored(name, t.runsAt, t.runsSize, t.changedBytes);
         break;
       }
       history.setPosition(t.position);
-      history.pushStored(t.kind == Kind::Edit ? StepKind::Edit : StepKind::Outside, t.name,
-                         t.runsAt, t.runsSize, t.changedBytes);
+      history.pushStored(t.kind == Kind::Edit ? StepKind::Edit : StepKind::Outside, name, t.runsAt,
+                         t.runsSize, t.changedBytes);
       break;
     case Kind::Move:
       history.setPosition(t.position);
       break;
     case Kind::Name:
-      history.rename(t.position, t.name);
+      history.rename(t.position, name);
       break;
     case Kind::Drop:
       history.takeBackLast();
@@ -489,8 +554,7 @@ void HistoryJournal::takeTail(History& history) {
   }
   lastHash_ = t.hashAfter;
   hasRecords_ = true;
-  taken_ = std::move(t);
-  tail_.reset();
+  taken_ = Taken{t.kind, t.position, t.runsAt, t.runsSize};
 }
 
 void HistoryJournal::dropTail() {
@@ -598,7 +662,7 @@ void HistoryJournal::rewrite(History& history, std::uint64_t hash) {
   hasRecords_ = true;
   lastHash_ = hash;
   tail_.reset();
-  taken_ = recordOf(Kind::Move, history.position(), hash, hash);
+  taken_ = Taken{Kind::Move, history.position(), 0, 0};
 }
 
 bool HistoryJournal::append(const std::vector<std::uint8_t>& record) {

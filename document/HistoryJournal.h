@@ -171,9 +171,12 @@ class HistoryJournal {
   bool append(const std::vector<std::uint8_t>& record);
   // Appends the record `t` describes, with `runs`, and holds it as the tail.
   bool appendRecord(Tail t, std::span<const std::uint8_t> runs);
-  bool sameFileAtPath() const;
   // Opens the file now at the path in place of the one open.
   bool reopen();
+  // Takes a record into the history; `name` is its name, which `t` may not hold.
+  void take(const Tail& t, std::string_view name, History& history);
+  // The journal's length when its path still names the file the descriptor has open.
+  std::optional<std::uint64_t> lengthAtPath() const;
   void rememberJournal();
   bool startEmpty();
   // The runs of the record before, when it was an earlier write of the gesture whose step is
@@ -197,7 +200,13 @@ class HistoryJournal {
   // Where the tail's record begins.
   std::uint64_t tailAt_ = 0;
   // The last record taken into the history, for a gesture's next write.
-  std::optional<Tail> taken_;
+  struct Taken {
+    RecordKind kind = RecordKind::Edit;
+    std::size_t position = 0;
+    std::uint64_t runsAt = 0;
+    std::uint32_t runsSize = 0;
+  };
+  std::optional<Taken> taken_;
   std::uint64_t lastHash_ = 0;
   bool hasRecords_ = false;
   bool firstVersion_ = false;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -72,10 +73,16 @@ void SheetLock::acquire(const std::string& sheetPath, std::chrono::milliseconds 
   }
   ++depth_;
   // The process id is a courtesy to whoever waits, written at a fixed width so that one write
-  // replaces the last holder's; a failure to write it changes nothing else.
+  // replaces the last holder's; a failure to write it changes nothing else. A file that holds it
+  // already, as it does at every cycle but the first of a program editing alone, is only read:
+  // a write would dirty the file and its times, for the next flush of the journal to carry.
   char pid[kPidTextSize];
   std::snprintf(pid, sizeof pid, "%-*ld\n", static_cast<int>(kPidTextSize - 2),
                 static_cast<long>(::getpid()));
+  char held[kPidTextSize];
+  if (::pread(fd_, held, kPidTextSize - 1, 0) == static_cast<ssize_t>(kPidTextSize - 1) &&
+      std::memcmp(held, pid, kPidTextSize - 1) == 0)
+    return;
   if (::pwrite(fd_, pid, kPidTextSize - 1, 0) < 0) {
   }
 }

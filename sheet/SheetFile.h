@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,8 +13,29 @@
 
 namespace sheet {
 
-// Working copy of a sheet file. The bytes are allocated once and never cleared: bytes at and past
-// `bytesRead` keep whatever an earlier read or change left there.
+// Memory that begins on a page boundary. Reading a file into memory that begins a few bytes past
+// one, where a plain allocation of a sheet's size lands, makes the kernel's copy from its cached
+// pages several times slower on some processors (AMD Zen): a whole sheet's read would cost more
+// than the rest of an edit cycle.
+template <typename T>
+struct PageAlignedAllocator {
+  using value_type = T;
+  static constexpr std::align_val_t kAlignment{4096};
+
+  PageAlignedAllocator() = default;
+  template <typename U>
+  PageAlignedAllocator(const PageAlignedAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlignment)); }
+  void deallocate(T* p, std::size_t) noexcept { ::operator delete(p, kAlignment); }
+  template <typename U>
+  bool operator==(const PageAlignedAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+// Working copy of a sheet file. The bytes are allocated once, on a page boundary, and never
+// cleared: bytes at and past `bytesRead` keep whatever an earlier read or change left there.
 struct SheetBuffer {
   SheetBuffer() : bytes(kBufferCapacity, 0) {}
 
@@ -22,7 +44,7 @@ struct SheetBuffer {
   std::uint8_t& operator[](std::size_t offset) { return bytes[offset]; }
   std::uint8_t operator[](std::size_t offset) const { return bytes[offset]; }
 
-  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t, PageAlignedAllocator<std::uint8_t>> bytes;
   // Count of bytes the last read delivered.
   std::int32_t bytesRead = 0;
 };

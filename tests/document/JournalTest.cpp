@@ -231,6 +231,44 @@ TEST_F(RestartTest, AJournalOfTheFirstVersionLoadsAndIsWrittenAnew) {
   EXPECT_TRUE(sameFileBytes(original, sheetBytes()));
 }
 
+// A journal of several hundred kilobytes is read in pieces: records of every size, one larger
+// than any piece, fall across their edges, and each must come back with its name and its runs.
+TEST_F(RestartTest, ALongJournalComesBackWholeAcrossTheReadsItTakes) {
+  constexpr int kSteps = 60;
+  std::vector<Bytes> states{sheetBytes()};
+  Snapshot left;
+  {
+    const auto editor = openEditor();
+    SheetDocument& document = editor->document;
+    for (int i = 1; i <= kSteps; ++i) {
+      // Every pixel once, midway; otherwise a stretch whose length and place change each step.
+      const std::size_t begin =
+          i == kSteps / 2 ? sheet::kPixelOffset : sheet::kPixelOffset + (i * 7919) % 60000;
+      const std::size_t end = i == kSteps / 2 ? sheet::kSheetSize : begin + 1 + (i * 2749) % 9000;
+      const std::string name = "Step " + std::to_string(i) + std::string(i % 37, '+');
+      document.apply(name, {pixelBytes()}, [&](sheet::SheetBuffer& b) {
+        for (std::size_t at = begin; at < end; ++at) b[at] = static_cast<std::uint8_t>(b[at] + 1);
+      });
+      states.push_back(sheetBytes());
+    }
+    document.undo();
+    document.undo();
+    left = snapshotOf(document, sheetBytes(), journalFile());
+  }
+  ASSERT_GT(left.journalSize, 300'000u);
+
+  const auto editor = openEditor();
+  SheetDocument& document = editor->document;
+  EXPECT_TRUE(sameHistory(left, document));
+  EXPECT_EQ(document.journalProblem(), "");
+  document.redo();
+  EXPECT_TRUE(sameFileBytes(states[kSteps - 1], sheetBytes()));
+  for (int back = kSteps - 2; back >= 0; --back) {
+    document.undo();
+    ASSERT_TRUE(sameFileBytes(states[back], sheetBytes())) << "undo to " << back;
+  }
+}
+
 TEST_F(RestartTest, OpeningWithoutEditingSetsNothingAside) {
   for (int session = 0; session < 3; ++session) {
     const auto editor = openEditor();

@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,20 @@ TEST_F(FileCycles, WholeReadStopsAtTheSheetSize) {
   EXPECT_EQ(buffer.bytesRead, 126006);
   EXPECT_TRUE(test::sameBytes(image.data(), buffer.data(), 0, kSheetSize));
   EXPECT_EQ(buffer[kSheetSize], kSentinel) << "read past the sheet";
+}
+
+// A read lands in memory that begins on a page, as the file's cached pages do: a buffer a few bytes
+// past one makes every whole read several times slower on some processors. Buffers made one after
+// another, while the others live, each begin on their own page.
+TEST(SheetBufferMemory, EveryBufferBeginsOnAPage) {
+  std::vector<std::unique_ptr<SheetBuffer>> buffers;
+  for (int i = 0; i < 4; ++i) {
+    buffers.push_back(std::make_unique<SheetBuffer>());
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffers.back()->data()) % 4096, 0u)
+        << "buffer " << i;
+  }
+  SheetBuffer copied = *buffers.front();
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(copied.data()) % 4096, 0u) << "a copy";
 }
 
 struct LengthCase {
