@@ -4,9 +4,8 @@
 // the History panel, the editor and palette-tool list it. Only a gesture on the grid, a slider or
 // a command writes; a plain press writes the quantising step of the entry it loads, and no more.
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QAction>
@@ -21,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -159,7 +159,8 @@ class LookingTest : public OpenFormTest {
 
 TEST_F(LookingTest, OpeningWritesNothing) {
   const Seen now = seenNow();
-  expectSame({before(), {"Opened sheet.bmp"}, {"Opened sheet.bmp"}, opened().tool}, now);
+  expectSame({before(), {"Opened sheet.bmp"}, {"Opened sheet.bmp"}, "> 0  Opened sheet.bmp\n"},
+             now);
   // Entry 0 is shown as the file holds it, off the levels.
   EXPECT_EQ(form->editor().selectedIndex(), 0);
   EXPECT_EQ(control<QLineEdit>("HexEdit")->text().toStdString(), "#CF0503");
@@ -245,7 +246,8 @@ const LookCase kLooks[] = {
          t.control<QAction>(item)->trigger();
          t.control<QAction>(item)->trigger();
        }
-       for (const char* item : {"Zoom1", "History1", "Variants1"}) t.control<QAction>(item)->trigger();
+       for (const char* item : {"Zoom1", "History1", "Variants1"})
+         t.control<QAction>(item)->trigger();
        t.control<QAction>("Resetlayout1")->trigger();
        t.control<QAction>("Highlightselectedentry1")->trigger();
        t.control<QAction>("Markusedentries1")->trigger();
