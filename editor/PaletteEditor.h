@@ -152,9 +152,9 @@ class PaletteEditor {
   void VariantClick(int k);
   void VariantHover(int k);
   // The eyedropper (Alt+click or right-click on a sheet pixel, in the sheet view or the Zoom
-  // panel) with the pixel's palette index: selects the entry exactly as a press and release on its
-  // grid cell in Color Edit mode select it (frame, swatch, sliders, and the quantising write when
-  // its levels change), without the release's preview or copy. One step, when it writes.
+  // panel) with the pixel's palette index: selects the entry (frame, swatch, sliders) and shows
+  // its colour as the file holds it, on the sliders' levels or not. It writes nothing: no
+  // quantising step, no preview, no copy.
   void SheetPixelPicked(std::uint8_t index);
   // An arrow key on the grid: moves the selection `columns` and `rows` cells, stopping at the
   // grid's edges, and selects the entry there as the eyedropper does.

@@ -21,6 +21,9 @@
                            and the program goes on; once the lock is free the change is made
     e2e.py BINARY escape   drag a slider, press Escape with the mouse still down, move on and let
                            go: the sheet is back byte for byte and stays so
+    e2e.py BINARY look     open a sheet whose every entry is off the sliders' levels, Alt+click a
+                           pixel on the sheet view, press an arrow key on the grid, leave by
+                           File > Exit: the file's bytes and modification time are unchanged
 
 Run it on a display of its own (tests/e2e/run-e2e starts one with xvfb-run). Every wait has a
 deadline, and the program is killed on the way out whatever happens.
@@ -55,17 +58,24 @@ def fixture_entry(index):
     return bytes([8 * column, 16 * row, 200 if index < 128 else 64, index])
 
 
-def fixture_sheet():
+def fixture_sheet(entry=fixture_entry):
     header = b"BM" + struct.pack("<IHHI", SHEET_SIZE, 0, 0, PIXEL_OFFSET)
     header += struct.pack("<IiiHHIIiiII", 40, 256, STORED_ROWS, 1, 8, 0,
                           ROW_STRIDE * STORED_ROWS, 2835, 2835, 0, 0)
-    palette = b"".join(fixture_entry(i) for i in range(256))
+    palette = b"".join(entry(i) for i in range(256))
     pixels = bytearray()
     for row in range(STORED_ROWS):
         pixels += bytes(((row & 7) << 4) | (column & 15) for column in range(ROW_STRIDE))
     data = header + palette + bytes(pixels)
     assert len(data) == SHEET_SIZE
     return data
+
+
+def off_levels_entry(index):
+    """The fixture's entry with the three low bits of each channel set: off the sliders' levels,
+    so loading it into them would rewrite it; a reserved byte of its own."""
+    blue, green, red, _ = fixture_entry(index)
+    return bytes([blue | 3, green | 5, red | 7, 255 - index])
 
 
 def entry_of(sheet, index):
@@ -221,10 +231,10 @@ def press_and_release(start, end):
     xdotool("mouseup", 1)
 
 
-def write_fixture(folder, name):
-    """A fixture sheet in `folder`; returns its path and its bytes."""
+def write_fixture(folder, name, entry=fixture_entry):
+    """A fixture sheet in `folder`, its palette from `entry`; returns its path and its bytes."""
     path = os.path.join(folder, name)
-    original = fixture_sheet()
+    original = fixture_sheet(entry)
     with open(path, "wb") as f:
         f.write(original)
     return path, original
@@ -243,6 +253,14 @@ def open_sheet(editor, path):
     choose_in_dialog(editor, path)
     first = tuple(reversed(fixture_entry(0)[:3]))  # red, green, blue on screen
     return wait_for("the palette grid", lambda: Screen().find_grid(first))
+
+
+def framed_on_grid(grid, index):
+    """Entry `index`'s cell has the yellow frame of the selected entry."""
+    left, top = CELL * (index & 15), CELL * (index >> 4)
+    screen = Screen()
+    return all(screen.at(grid[0] + left + dx, grid[1] + top + dy) == YELLOW
+               for dx, dy in ((0, 6), (12, 6), (6, 0), (6, 12)))
 
 
 def open_file_menu():
@@ -494,13 +512,8 @@ def scenario_zoom(binary, folder):
         xdotool("click", 1)
         xdotool("keyup", "alt")
         picked = 12
-        left, top = CELL * (picked & 15), CELL * (picked >> 4)
-
-        def framed():
-            screen = Screen()
-            return all(screen.at(grid[0] + left + dx, grid[1] + top + dy) == YELLOW
-                       for dx, dy in ((0, 6), (12, 6), (6, 0), (6, 12)))
-        wait_for("entry %d framed on the grid" % picked, framed, timeout=10)
+        wait_for("entry %d framed on the grid" % picked, lambda: framed_on_grid(grid, picked),
+                 timeout=10)
 
         # The green slider, dragged to its right end, changes the picked entry.
         slider = (grid[0] + GREEN_SLIDER[0], grid[1] + GREEN_SLIDER[1])
@@ -582,6 +595,55 @@ def scenario_busy(binary, folder):
     finally:
         editor.stop()
 
+# The sheet view's picture relative to the grid's: Image1 at 4, 20 in the workspace, the grid at
+# 266, 20.
+SHEET_VIEW_FROM_GRID = (-262, 0)
+
+
+def scenario_look(binary, folder):
+    path, original = write_fixture(folder, "look sheet.bmp", off_levels_entry)
+    # Long ago: a write, even one within the same tick of the clock as the open, moves it.
+    long_ago = 1000000000 * 10**9 + 123456789
+    os.utime(path, ns=(long_ago, long_ago))
+
+    def unchanged(after):
+        if open(path, "rb").read() != original or os.stat(path).st_mtime_ns != long_ago:
+            raise Failure(after + " wrote the sheet")
+
+    editor = Editor(binary, folder)
+    try:
+        choose_in_dialog(editor, path)
+        # Entry 0 as the file holds it; a window that put it on the levels shows it so.
+        shown = tuple(reversed(off_levels_entry(0)[:3]))
+        quantised = tuple(c & 0xF8 for c in shown)
+
+        def find_grid():
+            screen = Screen()
+            return screen.find_grid(shown) or screen.find_grid(quantised)
+        grid = wait_for("the palette grid", find_grid)
+        unchanged("opening")
+        window = find_main_window()
+        xdotool("windowfocus", "--sync", window)
+        time.sleep(0.3)
+
+        # Sheet pixel (81, 460) is stored row 27: entry 3:1, 49.
+        view = (grid[0] + SHEET_VIEW_FROM_GRID[0], grid[1] + SHEET_VIEW_FROM_GRID[1])
+        xdotool("mousemove", view[0] + 81, view[1] + 460)
+        xdotool("keydown", "alt")
+        xdotool("click", 1)
+        xdotool("keyup", "alt")
+        wait_for("entry 49 framed on the grid", lambda: framed_on_grid(grid, 49), timeout=10)
+        unchanged("the eyedropper")
+
+        # The grid has the focus from the start: the first control that takes it.
+        xdotool("key", "Right")
+        wait_for("entry 50 framed on the grid", lambda: framed_on_grid(grid, 50), timeout=10)
+        unchanged("an arrow key on the grid")
+        exit_by_menu(editor)
+    finally:
+        editor.stop()
+    unchanged("leaving")
+
 
 def scenario_cancel(binary, folder):
     editor = Editor(binary, folder)
@@ -599,7 +661,7 @@ SCENARIOS = {"edit": scenario_edit, "cancel": scenario_cancel, "escape": scenari
              "busy": scenario_busy,
              "filelimit": scenario_filelimit,
              "history": scenario_history, "import": scenario_import,
-             "range": scenario_range, "zoom": scenario_zoom}
+             "range": scenario_range, "zoom": scenario_zoom, "look": scenario_look}
 
 
 def main():

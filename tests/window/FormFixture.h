@@ -27,7 +27,7 @@ class OpenFormTest : public ::testing::Test {
     writeBytes(sheetPath_, fixtureSheet());
     answer = sheetPath_;
 
-    form = std::make_unique<TForm1>();
+    form = makeForm();
     form->setOpenFileChooser([this](const std::string& initialDirectory) {
       asked.push_back(initialDirectory);
       return answer;
@@ -50,6 +50,9 @@ class OpenFormTest : public ::testing::Test {
     EXPECT_NE(found, nullptr) << "no control " << name;
     return found;
   }
+
+  // The window under test; a fixture that watches what the editor asks of it makes its own.
+  virtual std::unique_ptr<TForm1> makeForm() { return std::make_unique<TForm1>(); }
 
   std::string path(const char* name) const { return dir_.filePath(name).toStdString(); }
   const std::string& sheetPath() const { return sheetPath_; }
