@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QTimer>
 #include <QFont>
 #include <QFrame>
 #include <QGuiApplication>
@@ -30,11 +29,13 @@
 #include <QSizeGrip>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "editor/GridGeometry.h"
 #include "editor/PaletteExchange.h"
 #include "sheet/SheetError.h"
 #include "version/Version.h"
@@ -191,7 +192,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   createVariants();
   createViews();
 
-  editor_.FormCreate();
+  editor_.windowCreated();
   FormCreate();
 }
 
@@ -255,14 +256,14 @@ void TForm1::createControls() {
   standard = makeButton(Panel4, "standard", "Create default demo sprites", {464, 320, 153, 25});
   standard->hide();
 
-  connect(Button1, &QPushButton::clicked, this, [this] { editor_.Button1Click(); });
-  connect(Button2, &QPushButton::clicked, this, [this] { editor_.Button2Click(); });
-  connect(Button4, &QPushButton::clicked, this, [this] { editor_.Button4Click(); });
-  connect(Button10, &QPushButton::clicked, this, [this] { editor_.Button10Click(); });
-  connect(Button3, &QPushButton::clicked, this, [this] { editor_.Undo1Click(); });
+  connect(Button1, &QPushButton::clicked, this, [this] { editor_.chooseMode(EditMode::None); });
+  connect(Button2, &QPushButton::clicked, this, [this] { editor_.chooseMode(EditMode::Single); });
+  connect(Button4, &QPushButton::clicked, this, [this] { editor_.chooseMode(EditMode::Row); });
+  connect(Button10, &QPushButton::clicked, this, [this] { editor_.nullPalette(); });
+  connect(Button3, &QPushButton::clicked, this, [this] { editor_.undo(); });
   connect(ListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
     const QVariant row = item->data(Qt::UserRole);
-    if (row.isValid()) editor_.HistoryRowClick(static_cast<std::size_t>(row.toULongLong()));
+    if (row.isValid()) editor_.moveToHistoryRow(static_cast<std::size_t>(row.toULongLong()));
   });
   connect(Custom, &QPushButton::clicked, this,
           [this] {
@@ -282,11 +283,11 @@ void TForm1::createControls() {
   // actionTriggered arrives, sliderPosition() already holds the position the action leads to,
   // while value() still holds the old one.
   connect(TrackBar1, &QSlider::actionTriggered, this,
-          [this](int) { sliderAction(TrackBar1, &editor::PaletteEditor::TrackBar1Change); });
+          [this](int) { sliderAction(TrackBar1, Channel::Red); });
   connect(TrackBar2, &QSlider::actionTriggered, this,
-          [this](int) { sliderAction(TrackBar2, &editor::PaletteEditor::TrackBar2Change); });
+          [this](int) { sliderAction(TrackBar2, Channel::Green); });
   connect(TrackBar3, &QSlider::actionTriggered, this,
-          [this](int) { sliderAction(TrackBar3, &editor::PaletteEditor::TrackBar3Change); });
+          [this](int) { sliderAction(TrackBar3, Channel::Blue); });
   for (window::LevelSlider* bar : {TrackBar1, TrackBar2, TrackBar3}) {
     connect(bar, &QSlider::sliderPressed, this, [this] { beginSliderGesture(); });
     connect(bar, &QSlider::sliderReleased, this, [this] { endSliderGesture(); });
@@ -304,7 +305,7 @@ void TForm1::createControls() {
   connect(outsideChange_, &QTimer::timeout, this, [this] {
     // A file replaced by a rename drops out of the watch: watch the new one under the same name.
     watchSheet(editor_.currentPath());
-    editor_.SheetChangedOutside();
+    editor_.sheetChangedOutside();
   });
 
   for (QWidget* watched :
@@ -357,16 +358,14 @@ void TForm1::createMenu() {
   About1 = bar->addAction("About");
   About1->setObjectName("About1");
 
-  connect(Open1, &QAction::triggered, this, [this] { editor_.Open1Click(); });
-  connect(Undo1, &QAction::triggered, this, [this] { editor_.Undo1Click(); });
-  connect(Redo1, &QAction::triggered, this, [this] { editor_.Redo1Click(); });
-  connect(Exit1, &QAction::triggered, this, [this] { editor_.Exit1Click(); });
-  connect(Converttonewlurvan1, &QAction::triggered, this,
-          [this] { editor_.Converttonewlurvan1Click(); });
-  connect(Reverttooldlurvan1, &QAction::triggered, this,
-          [this] { editor_.Reverttooldlurvan1Click(); });
+  connect(Open1, &QAction::triggered, this, [this] { editor_.openSheet(); });
+  connect(Undo1, &QAction::triggered, this, [this] { editor_.undo(); });
+  connect(Redo1, &QAction::triggered, this, [this] { editor_.redo(); });
+  connect(Exit1, &QAction::triggered, this, [this] { editor_.exit(); });
+  connect(Converttonewlurvan1, &QAction::triggered, this, [this] { editor_.convertToNewLayout(); });
+  connect(Reverttooldlurvan1, &QAction::triggered, this, [this] { editor_.revertToOldLayout(); });
   connect(Oldlurvanportraitmode1, &QAction::triggered, this, [this] {
-    editor_.Oldlurvanportraitmode1Click();
+    editor_.toggleOldPortraitLayout();
     Oldlurvanportraitmode1->setChecked(editor_.oldPortraitMode());
   });
   connect(Spritesheet1, &QAction::triggered, this, [this] { Spritesheet1Click(); });
@@ -397,14 +396,14 @@ bool TForm1::event(QEvent* event) {
   if (event->type() == QEvent::WindowActivate && !activated_) {
     activated_ = true;
     QMetaObject::invokeMethod(
-        this, [this] { startFile_ ? openStartFile() : editor_.FormActivate(); },
+        this, [this] { startFile_ ? openStartFile() : editor_.windowActivated(); },
         Qt::QueuedConnection);
   }
   return QMainWindow::event(event);
 }
 
 void TForm1::openStartFile() {
-  editor_.OpenAtStart(*startFile_);
+  editor_.openAtStart(*startFile_);
   // As after a choice in the dialog, the next request starts in the folder of the file opened.
   if (editor_.currentPath() == *startFile_)
     QDir::setCurrent(QFileInfo(fromLocalPath(*startFile_)).absolutePath());
@@ -413,7 +412,7 @@ void TForm1::openStartFile() {
 void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   // A spontaneous show is the desktop restoring the window, not the program showing it.
-  if (!event->spontaneous()) editor_.FormShow();
+  if (!event->spontaneous()) editor_.windowShown();
   fitToScreen();
 }
 
@@ -444,21 +443,20 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   const int y = pixelOf(mouse->position().y());
 
   if (watched == Image2) {
-    if (press) {
-      const Qt::KeyboardModifiers held = mouse->modifiers();
-      editor_.Image2MouseDown(x, y,
-                              {held.testFlag(Qt::ShiftModifier), held.testFlag(Qt::ControlModifier),
-                               held.testFlag(Qt::AltModifier)});
-    }
+    if (press) pressGrid(x, y, mouse->modifiers());
     if (release) {
-      editor_.Image2MouseUp(x, y);
+      if (editor::onCell(x, y)) {
+        editor_.releaseOnEntry(editor::cellAt(x, y));
+      } else {
+        editor_.releaseOffTheGrid();
+      }
       flushEntryValue();
     }
   } else if (watched == Image3) {
-    if (press) editor_.Image3MouseDown(x, y);
-    if (move) editor_.Image3MouseMove(x, y);
+    if (press) editor_.pickerPress(x, y);
+    if (move) editor_.pickerDrag(x, y);
     if (release) {
-      editor_.Image3MouseUp(x, y);
+      editor_.pickerRelease(x, y);
       flushEntryValue();
     }
   } else if (watched == Label1 || watched == Label4 || watched == Label5) {
@@ -481,6 +479,19 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
   }
   return true;
+}
+
+void TForm1::pressGrid(int x, int y, Qt::KeyboardModifiers held) {
+  const editor::Modifiers keys{held.testFlag(Qt::ShiftModifier), held.testFlag(Qt::ControlModifier),
+                               held.testFlag(Qt::AltModifier)};
+  // The picture's last pixel line belongs to no cell. A plain press there has always taken the
+  // entry cellAt wraps to; a press with keys held there selects nothing.
+  const bool plain = !keys.shift && !keys.control && !keys.alt;
+  if (plain || editor::onCell(x, y)) {
+    editor_.pressEntry(editor::cellAt(x, y), keys);
+  } else {
+    editor_.pressOffTheGrid();
+  }
 }
 
 void TForm1::Spritesheet1Click() { toggleWindow(Spritesheet1, Panel1); }
@@ -599,25 +610,25 @@ void TForm1::watchSheet(const std::string& path) {
   if (!path.empty() && QFileInfo::exists(name) && watcher_->addPath(name)) watchedPath_ = path;
 }
 
-void TForm1::sliderAction(window::LevelSlider* bar, void (editor::PaletteEditor::*change)(int)) {
+void TForm1::sliderAction(window::LevelSlider* bar, Channel channel) {
   if (!bar->isSliderDown()) {
     beginSliderGesture();
     stepRun_->start();
   }
-  (editor_.*change)(bar->sliderPosition());
+  editor_.setChannel(channel, bar->sliderPosition());
 }
 
 void TForm1::beginSliderGesture() {
   if (sliderGesture_) return;
   sliderGesture_ = true;
-  editor_.SliderGestureBegan();
+  editor_.beginSliderDrag();
 }
 
 void TForm1::endSliderGesture() {
   stepRun_->stop();
   if (!sliderGesture_) return;
   sliderGesture_ = false;
-  editor_.SliderGestureEnded();
+  editor_.endSliderDrag();
   flushEntryValue();
 }
 
@@ -830,12 +841,12 @@ void TForm1::createRangeTools() {
   Button8->setToolTip(QStringLiteral("Sort the selected colours from dark to light"));
 
   connect(Button5, &QPushButton::clicked, this,
-          [this] { editor_.SwapChannelsClick(sheet::ChannelOrder::Bgr); });
+          [this] { editor_.swapChannels(sheet::ChannelOrder::Bgr); });
   connect(Button6, &QPushButton::clicked, this,
-          [this] { editor_.GradientClick(sheet::GradientSpace::Rgb); });
-  connect(Button7, &QPushButton::clicked, this, [this] { editor_.ReverseClick(); });
+          [this] { editor_.gradient(sheet::GradientSpace::Rgb); });
+  connect(Button7, &QPushButton::clicked, this, [this] { editor_.reverseRange(); });
   connect(Button8, &QPushButton::clicked, this,
-          [this] { editor_.SortClick(sheet::SortKey::Lightness); });
+          [this] { editor_.sortRange(sheet::SortKey::Lightness); });
 
   for (RangeSlider which : {RangeSlider::Hue, RangeSlider::Saturation, RangeSlider::Lightness}) {
     window::LevelSlider* bar = rangeSlider(which);
@@ -860,17 +871,17 @@ void TForm1::createRangeMenu() {
   Selectoneentry1 = addItem(Edit1, "Selectoneentry1", "Select one entry");
   Selectoneentry1->setShortcut(QKeySequence(Qt::Key_Escape));
   Copyrangeto1 = addItem(Edit1, "Copyrangeto1", "Copy range to\u2026");
-  connect(Selectrow1, &QAction::triggered, this, [this] { editor_.SelectRowClick(); });
+  connect(Selectrow1, &QAction::triggered, this, [this] { editor_.selectRow(); });
   // Escape during a press or a drag takes the gesture back; otherwise it selects one entry.
   connect(Selectoneentry1, &QAction::triggered, this, [this] {
     if (!editor_.gestureOpen()) {
-      editor_.ClearSelection();
+      editor_.selectOneEntry();
       return;
     }
-    editor_.CancelGesture();
+    editor_.cancelGesture();
     endSliderPresses();
   });
-  connect(Copyrangeto1, &QAction::triggered, this, [this] { editor_.CopyRangeClick(); });
+  connect(Copyrangeto1, &QAction::triggered, this, [this] { editor_.copyRangeTo(); });
 
   // Between Edit and Settings.
   Range1 = new QMenu(QStringLiteral("&Range"), menuBar());
@@ -879,7 +890,7 @@ void TForm1::createRangeMenu() {
   const auto swapItem = [this](const char* name, const QString& caption,
                                sheet::ChannelOrder order) {
     QAction* item = addItem(Range1, name, caption);
-    connect(item, &QAction::triggered, this, [this, order] { editor_.SwapChannelsClick(order); });
+    connect(item, &QAction::triggered, this, [this, order] { editor_.swapChannels(order); });
     return item;
   };
   Swapredandblue1 =
@@ -903,15 +914,15 @@ void TForm1::createRangeMenu() {
   Swapentries1->setEnabled(false);
 
   connect(Gradient1, &QAction::triggered, this,
-          [this] { editor_.GradientClick(sheet::GradientSpace::Rgb); });
+          [this] { editor_.gradient(sheet::GradientSpace::Rgb); });
   connect(Gradientinoklab1, &QAction::triggered, this,
-          [this] { editor_.GradientClick(sheet::GradientSpace::OkLab); });
-  connect(Reverse1, &QAction::triggered, this, [this] { editor_.ReverseClick(); });
+          [this] { editor_.gradient(sheet::GradientSpace::OkLab); });
+  connect(Reverse1, &QAction::triggered, this, [this] { editor_.reverseRange(); });
   connect(Sortbylightness1, &QAction::triggered, this,
-          [this] { editor_.SortClick(sheet::SortKey::Lightness); });
+          [this] { editor_.sortRange(sheet::SortKey::Lightness); });
   connect(Sortbyhue1, &QAction::triggered, this,
-          [this] { editor_.SortClick(sheet::SortKey::Hue); });
-  connect(Swapentries1, &QAction::triggered, this, [this] { editor_.SwapEntriesClick(); });
+          [this] { editor_.sortRange(sheet::SortKey::Hue); });
+  connect(Swapentries1, &QAction::triggered, this, [this] { editor_.swapSelectedEntries(); });
 }
 
 window::LevelSlider* TForm1::rangeSlider(RangeSlider slider) const {
@@ -947,14 +958,14 @@ void TForm1::rangeSliderAction(window::LevelSlider* bar, RangeSlider slider) {
     beginRangeGesture(slider);
     rangeRun_->start();
   }
-  editor_.RangeSliderChange(slider, bar->sliderPosition());
+  editor_.setRangeLevel(slider, bar->sliderPosition());
 }
 
 void TForm1::beginRangeGesture(RangeSlider slider) {
   if (rangeGesture_ == slider) return;
   endRangeGesture();
   rangeGesture_ = slider;
-  editor_.RangeSliderGestureBegan(slider);
+  editor_.beginRangeDrag(slider);
 }
 
 void TForm1::endRangeGesture() {
@@ -962,7 +973,7 @@ void TForm1::endRangeGesture() {
   if (!rangeGesture_) return;
   const RangeSlider slider = *rangeGesture_;
   rangeGesture_.reset();
-  editor_.RangeSliderGestureEnded(slider);
+  editor_.endRangeDrag(slider);
 }
 
 void TForm1::endRangeSliderPresses() {
@@ -1056,14 +1067,10 @@ void TForm1::createExchange() {
   File1->insertMenu(Save, Importpalette1);
   File1->insertMenu(Save, Exportpalette1);
   File1->insertSeparator(Save);
-  connect(Importwholepalette1, &QAction::triggered, this,
-          [this] { editor_.ImportPaletteClick(false); });
-  connect(Importselectedrow1, &QAction::triggered, this,
-          [this] { editor_.ImportPaletteClick(true); });
-  connect(Exportwholepalette1, &QAction::triggered, this,
-          [this] { editor_.ExportPaletteClick(false); });
-  connect(Exportselectedrow1, &QAction::triggered, this,
-          [this] { editor_.ExportPaletteClick(true); });
+  connect(Importwholepalette1, &QAction::triggered, this, [this] { editor_.importPalette(false); });
+  connect(Importselectedrow1, &QAction::triggered, this, [this] { editor_.importPalette(true); });
+  connect(Exportwholepalette1, &QAction::triggered, this, [this] { editor_.exportPalette(false); });
+  connect(Exportselectedrow1, &QAction::triggered, this, [this] { editor_.exportPalette(true); });
 
   // The clipboard keys belong to the grid: elsewhere, in the exact-value field above all, the same
   // keys copy and paste text.
@@ -1077,15 +1084,15 @@ void TForm1::createExchange() {
     connect(shortcut, &QShortcut::activated, this, handler);
   };
   gridKey("CopyEntryKey", QKeySequence::keyBindings(QKeySequence::Copy),
-          [this] { editor_.CopyEntryClick(); });
+          [this] { editor_.copyEntryText(); });
   gridKey("CopyRowKey", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
-          [this] { editor_.CopyRowClick(); });
+          [this] { editor_.copyRowText(); });
   gridKey("PasteKey", QKeySequence::keyBindings(QKeySequence::Paste),
-          [this] { editor_.PasteClick(QGuiApplication::clipboard()->text().toStdString()); });
+          [this] { editor_.paste(QGuiApplication::clipboard()->text().toStdString()); });
 }
 
 void TForm1::HexEditReturnPressed() {
-  markHexEdit(!editor_.EntryValueEntered(HexEdit->text().toStdString()));
+  markHexEdit(!editor_.enterExactValue(HexEdit->text().toStdString()));
 }
 
 bool TForm1::hexEditUndoKey(QEvent* event) const {
@@ -1124,7 +1131,7 @@ void TForm1::watchSheetLock(bool watching) {
   if (lockPoll_ == nullptr) {
     lockPoll_ = new QTimer(this);
     lockPoll_->setInterval(kLockPollInterval);
-    connect(lockPoll_, &QTimer::timeout, this, [this] { editor_.SheetLockPoll(); });
+    connect(lockPoll_, &QTimer::timeout, this, [this] { editor_.sheetLockPoll(); });
   }
   if (watching)
     lockPoll_->start();
@@ -1253,9 +1260,9 @@ void TForm1::createVariants() {
   connect(VariantsPortraitStrip1, &QAction::toggled, this,
           [this](bool shown) { VariantsView1->setPortraitStrip(shown); });
   connect(VariantsView1, &window::VariantsView::rowClicked, this,
-          [this](int k) { editor_.VariantClick(k); });
+          [this](int k) { editor_.previewVariant(k); });
   connect(VariantsView1, &window::VariantsView::rowHovered, this,
-          [this](int k) { editor_.VariantHover(k); });
+          [this](int k) { editor_.hoverVariant(k); });
   // After the editor's own handler of the setting, connected first: the portrait moves.
   connect(Oldlurvanportraitmode1, &QAction::triggered, this, [this] { showVariants(); });
   VariantsTitle->installEventFilter(this);
@@ -1268,7 +1275,7 @@ void TForm1::Variants1Click() {
   toggleWindow(Variants1, VariantsPanel);
   if (VariantsPanel->isHidden()) {
     // The pointer can no longer leave a thumbnail it was on.
-    editor_.VariantHover(-1);
+    editor_.hoverVariant(-1);
     return;
   }
   VariantsPanel->raise();

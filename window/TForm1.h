@@ -129,6 +129,9 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   void Label3MouseMove(int x, int y);
   void Label3MouseUp();
   void grabPanel(const char* key, QFrame* panel, int x, int y);
+  // A press on the palette grid at grid pixel (x, y), handed to the editor as a press on an
+  // entry or off the cells.
+  void pressGrid(int x, int y, Qt::KeyboardModifiers held);
   void dragPanel(const char* key, QFrame* panel, int x, int y);
 
   QSlider* slider(editor::Channel channel) const;
@@ -137,7 +140,7 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   void endSliderPresses();
   // A slider notification: a thumb drag belongs to its press, a key press, wheel step or groove
   // click to the run of them that ends after a pause.
-  void sliderAction(window::LevelSlider* bar, void (editor::PaletteEditor::*change)(int));
+  void sliderAction(window::LevelSlider* bar, editor::Channel channel);
   void beginSliderGesture();
   void endSliderGesture();
   // Watches the open sheet, so that a change another program makes is shown.
