@@ -206,10 +206,30 @@ void TForm1::createControls() {
   Panel4 = makePanel(client, "Panel4", {0, 0, 825, 537});
   Panel4->setBackgroundRole(QPalette::Dark);
 
+  // In this order: a panel created later lies above the ones before it.
+  createSheetPanel();
+  createPalettePanel();
+  createHistoryPanel();
+  createZoomFrame();
+  createScriptsPanel();
+  createDemoButtons();
+  createSheetWatch();
+
+  for (QWidget* watched :
+       {static_cast<QWidget*>(Image2), static_cast<QWidget*>(Image3), static_cast<QWidget*>(Label1),
+        static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label4),
+        static_cast<QWidget*>(Label5)}) {
+    watched->installEventFilter(this);
+  }
+}
+
+void TForm1::createSheetPanel() {
   Panel1 = makePanel(Panel4, "Panel1", {2, 2, 261, 508});
   Label1 = makeTitle(Panel1, "Label1", "Spritesheet", {2, 2, 256, 16});
   Image1 = makeImage(Panel1, "Image1", {2, 18, 256, 488});
+}
 
+void TForm1::createPalettePanel() {
   // Taller than the picker needs: the exact value sits below it.
   Panel2 = makePanel(Panel4, "Panel2", {264, 2, 198, 525});
   Label2 = makeTitle(Panel2, "Label2", "Palette", {2, 2, 193, 16});
@@ -232,52 +252,10 @@ void TForm1::createControls() {
   Image3->setCursor(Qt::CrossCursor);
   Image3->setPicture(window::newPickerPicture());
 
-  // Right of the palette panel, where it covers neither of the others at the first window size.
-  Panel3 = makePanel(Panel4, "Panel3", {568, 2, 222, 330});
-  Label3 = makeTitle(Panel3, "Label3", "History", {2, 2, 218, 16});
-  ListBox1 = new QListWidget(Panel3);
-  ListBox1->setObjectName("ListBox1");
-  ListBox1->setGeometry(2, 18, 218, 290);
-  ListBox1->setSelectionMode(QAbstractItemView::NoSelection);
-  ListBox1->setToolTip(QStringLiteral("Click a row to bring the sheet back to that state"));
-  Button3 = makeButton(Panel3, "Button3", "Revert", {2, 310, 218, 18});
-  Button3->setToolTip(QStringLiteral("Undo the last step (Ctrl+Z)"));
-  Panel3->hide();
-
-  Panel5 = makePanel(Panel4, "Panel5", {496, 16, 137, 177});
-  Label4 = makeTitle(Panel5, "Label4", "Zoom", {2, 2, 133, 16});
-  Panel5->hide();
-  Panel6 = makePanel(Panel4, "Panel6", {648, 16, 137, 177});
-  Label5 = makeTitle(Panel6, "Label5", "Scripts", {2, 2, 133, 16});
-  Panel6->hide();
-
-  Custom = makeButton(Panel4, "Custom", "Custom demo sprite", {464, 264, 153, 25});
-  Custom->hide();
-  standard = makeButton(Panel4, "standard", "Create default demo sprites", {464, 320, 153, 25});
-  standard->hide();
-
   connect(Button1, &QPushButton::clicked, this, [this] { editor_.chooseMode(EditMode::None); });
   connect(Button2, &QPushButton::clicked, this, [this] { editor_.chooseMode(EditMode::Single); });
   connect(Button4, &QPushButton::clicked, this, [this] { editor_.chooseMode(EditMode::Row); });
   connect(Button10, &QPushButton::clicked, this, [this] { editor_.nullPalette(); });
-  connect(Button3, &QPushButton::clicked, this, [this] { editor_.undo(); });
-  connect(ListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-    const QVariant row = item->data(Qt::UserRole);
-    if (row.isValid()) editor_.moveToHistoryRow(static_cast<std::size_t>(row.toULongLong()));
-  });
-  connect(Custom, &QPushButton::clicked, this,
-          [this] {
-            editor_.runCommand([this] {
-              demo_.setOpenSheet(editor_.currentPath());
-              demo_.CustomClick(editor_.startDirectory());
-            });
-          });
-  connect(standard, &QPushButton::clicked, this, [this] {
-    editor_.runCommand([this] {
-      demo_.setOpenSheet(editor_.currentPath());
-      demo_.standardClick(editor_.startDirectory());
-    });
-  });
 
   // A slider reports every action the user takes on it, thumb drags included. When
   // actionTriggered arrives, sliderPosition() already holds the position the action leads to,
@@ -296,7 +274,62 @@ void TForm1::createControls() {
   stepRun_->setSingleShot(true);
   stepRun_->setInterval(kStepRunPause);
   connect(stepRun_, &QTimer::timeout, this, [this] { endSliderGesture(); });
+}
 
+void TForm1::createHistoryPanel() {
+  // Right of the palette panel, where it covers neither of the others at the first window size.
+  Panel3 = makePanel(Panel4, "Panel3", {568, 2, 222, 330});
+  Label3 = makeTitle(Panel3, "Label3", "History", {2, 2, 218, 16});
+  ListBox1 = new QListWidget(Panel3);
+  ListBox1->setObjectName("ListBox1");
+  ListBox1->setGeometry(2, 18, 218, 290);
+  ListBox1->setSelectionMode(QAbstractItemView::NoSelection);
+  ListBox1->setToolTip(QStringLiteral("Click a row to bring the sheet back to that state"));
+  Button3 = makeButton(Panel3, "Button3", "Revert", {2, 310, 218, 18});
+  Button3->setToolTip(QStringLiteral("Undo the last step (Ctrl+Z)"));
+  Panel3->hide();
+
+  connect(Button3, &QPushButton::clicked, this, [this] { editor_.undo(); });
+  connect(ListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    const QVariant row = item->data(Qt::UserRole);
+    if (row.isValid()) editor_.moveToHistoryRow(static_cast<std::size_t>(row.toULongLong()));
+  });
+}
+
+void TForm1::createZoomFrame() {
+  // Its view and grip come with the other views (createZoomPanel).
+  Panel5 = makePanel(Panel4, "Panel5", {496, 16, 137, 177});
+  Label4 = makeTitle(Panel5, "Label4", "Zoom", {2, 2, 133, 16});
+  Panel5->hide();
+}
+
+void TForm1::createScriptsPanel() {
+  Panel6 = makePanel(Panel4, "Panel6", {648, 16, 137, 177});
+  Label5 = makeTitle(Panel6, "Label5", "Scripts", {2, 2, 133, 16});
+  Panel6->hide();
+}
+
+void TForm1::createDemoButtons() {
+  Custom = makeButton(Panel4, "Custom", "Custom demo sprite", {464, 264, 153, 25});
+  Custom->hide();
+  standard = makeButton(Panel4, "standard", "Create default demo sprites", {464, 320, 153, 25});
+  standard->hide();
+
+  connect(Custom, &QPushButton::clicked, this, [this] {
+    editor_.runCommand([this] {
+      demo_.setOpenSheet(editor_.currentPath());
+      demo_.CustomClick(editor_.startDirectory());
+    });
+  });
+  connect(standard, &QPushButton::clicked, this, [this] {
+    editor_.runCommand([this] {
+      demo_.setOpenSheet(editor_.currentPath());
+      demo_.standardClick(editor_.startDirectory());
+    });
+  });
+}
+
+void TForm1::createSheetWatch() {
   watcher_ = new QFileSystemWatcher(this);
   outsideChange_ = new QTimer(this);
   outsideChange_->setSingleShot(true);
@@ -307,20 +340,23 @@ void TForm1::createControls() {
     watchSheet(editor_.currentPath());
     editor_.sheetChangedOutside();
   });
-
-  for (QWidget* watched :
-       {static_cast<QWidget*>(Image2), static_cast<QWidget*>(Image3), static_cast<QWidget*>(Label1),
-        static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label4),
-        static_cast<QWidget*>(Label5)}) {
-    watched->installEventFilter(this);
-  }
 }
 
 void TForm1::createMenu() {
   QMenuBar* bar = menuBar();
   bar->setObjectName("MainMenu1");
+  createFileMenu();
+  createEditMenu();
+  createSettingsMenu();
+  createWindowsMenu();
 
-  File1 = addMenu(bar, "File1", "File");
+  About1 = bar->addAction("About");
+  About1->setObjectName("About1");
+  connect(About1, &QAction::triggered, this, [this] { About1Click(); });
+}
+
+void TForm1::createFileMenu() {
+  File1 = addMenu(menuBar(), "File1", "File");
   Open1 = addItem(File1, "Open1", "Open");
   Open1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   Save = addItem(File1, "Save", "Save");
@@ -328,22 +364,42 @@ void TForm1::createMenu() {
   Save->setEnabled(false);
   Exit1 = addItem(File1, "Exit1", "Exit");
 
-  Edit1 = addMenu(bar, "Edit1", "Edit");
+  connect(Open1, &QAction::triggered, this, [this] { editor_.openSheet(); });
+  connect(Exit1, &QAction::triggered, this, [this] { editor_.exit(); });
+}
+
+void TForm1::createEditMenu() {
+  Edit1 = addMenu(menuBar(), "Edit1", "Edit");
   Undo1 = addItem(Edit1, "Undo1", "Undo");
   Undo1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
   Undo1->setEnabled(false);
   Redo1 = addItem(Edit1, "Redo1", "Redo");
-  Redo1->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  Redo1->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
   Redo1->setEnabled(false);
   Edit1->addSeparator();
   Converttonewlurvan1 = addItem(Edit1, "Converttonewlurvan1", "Convert to new lurvan");
   Reverttooldlurvan1 = addItem(Edit1, "Reverttooldlurvan1", "Revert to old lurvan");
 
-  Settings1 = addMenu(bar, "Settings1", "Settings");
+  connect(Undo1, &QAction::triggered, this, [this] { editor_.undo(); });
+  connect(Redo1, &QAction::triggered, this, [this] { editor_.redo(); });
+  connect(Converttonewlurvan1, &QAction::triggered, this, [this] { editor_.convertToNewLayout(); });
+  connect(Reverttooldlurvan1, &QAction::triggered, this, [this] { editor_.revertToOldLayout(); });
+}
+
+void TForm1::createSettingsMenu() {
+  Settings1 = addMenu(menuBar(), "Settings1", "Settings");
   Oldlurvanportraitmode1 = addItem(Settings1, "Oldlurvanportraitmode1", "Old lurvan portrait mode");
   Oldlurvanportraitmode1->setCheckable(true);
 
-  Windows1 = addMenu(bar, "Windows1", "Windows");
+  connect(Oldlurvanportraitmode1, &QAction::triggered, this, [this] {
+    editor_.toggleOldPortraitLayout();
+    Oldlurvanportraitmode1->setChecked(editor_.oldPortraitMode());
+  });
+}
+
+void TForm1::createWindowsMenu() {
+  Windows1 = addMenu(menuBar(), "Windows1", "Windows");
   Spritesheet1 = addItem(Windows1, "Spritesheet1", "Spritesheet");
   Palette9 = addItem(Windows1, "Palette9", "Palette");
   History1 = addItem(Windows1, "History1", "History");
@@ -355,23 +411,9 @@ void TForm1::createMenu() {
   Zoom1->setEnabled(false);
   Scripts1->setEnabled(false);
 
-  About1 = bar->addAction("About");
-  About1->setObjectName("About1");
-
-  connect(Open1, &QAction::triggered, this, [this] { editor_.openSheet(); });
-  connect(Undo1, &QAction::triggered, this, [this] { editor_.undo(); });
-  connect(Redo1, &QAction::triggered, this, [this] { editor_.redo(); });
-  connect(Exit1, &QAction::triggered, this, [this] { editor_.exit(); });
-  connect(Converttonewlurvan1, &QAction::triggered, this, [this] { editor_.convertToNewLayout(); });
-  connect(Reverttooldlurvan1, &QAction::triggered, this, [this] { editor_.revertToOldLayout(); });
-  connect(Oldlurvanportraitmode1, &QAction::triggered, this, [this] {
-    editor_.toggleOldPortraitLayout();
-    Oldlurvanportraitmode1->setChecked(editor_.oldPortraitMode());
-  });
   connect(Spritesheet1, &QAction::triggered, this, [this] { Spritesheet1Click(); });
   connect(Palette9, &QAction::triggered, this, [this] { Palette9Click(); });
   connect(History1, &QAction::triggered, this, [this] { History1Click(); });
-  connect(About1, &QAction::triggered, this, [this] { About1Click(); });
 }
 
 void TForm1::FormCreate() {

@@ -106,8 +106,21 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The workspace and its panels, each part one panel; the main menu, each part one menu.
   void createControls();
+  void createSheetPanel();
+  void createPalettePanel();
+  void createHistoryPanel();
+  void createZoomFrame();
+  void createScriptsPanel();
+  void createDemoButtons();
+  // The watch that tells the editor when another program changed the sheet.
+  void createSheetWatch();
   void createMenu();
+  void createFileMenu();
+  void createEditMenu();
+  void createSettingsMenu();
+  void createWindowsMenu();
   void FormCreate();
   void FormResize();
   void openStartFile();
