@@ -21,7 +21,7 @@ OpenWindow::OpenWindow(const std::string& sheetName)
   QEvent activate(QEvent::WindowActivate);
   QCoreApplication::sendEvent(&form_, &activate);
   for (QElapsedTimer waited; asked_ == 0 && !waited.hasExpired(5000);) settle();
-  if (asked_ == 0) form_.editor().Open1Click();
+  if (asked_ == 0) form_.editor().openSheet();
   if (form_.editor().currentPath() != path_) throw std::runtime_error("the sheet did not open");
   settle();
 }
@@ -33,11 +33,11 @@ void measureSliderNotifications(benchmark::State& state, OpenWindow& window) {
   int level = 0;
   for (auto _ : state) {
     level = (level + 1) % 32;
-    editor.SliderGestureBegan();
-    editor.TrackBar2Change(level);
+    editor.beginSliderDrag();
+    editor.setChannel(editor::Channel::Green, level);
     OpenWindow::settle();
   }
-  editor.SliderGestureEnded();
+  editor.endSliderDrag();
 }
 
 }  // namespace bench

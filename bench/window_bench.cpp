@@ -1,5 +1,5 @@
 // What the user's drags cost on the real window: each notification is a whole edit of the file,
-// a Refresh, the grid redraw, the sheet picture reload and the repaint that follows.
+// the palette read back, the grid redraw, the sheet picture reload and the repaint that follows.
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -48,39 +48,39 @@ BENCHMARK(BM_SliderNotificationWithVariants);
 void BM_PickerDragMove(benchmark::State& state) {
   OpenWindow window;
   editor::PaletteEditor& editor = window.form().editor();
-  editor.Image3MouseDown(0, 40);
+  editor.pickerPress(0, 40);
   OpenWindow::settle();
   const int points[2][2] = {{70, 150}, {150, 40}};
   int i = 0;
   for (auto _ : state) {
-    editor.Image3MouseMove(points[i][0], points[i][1]);
+    editor.pickerDrag(points[i][0], points[i][1]);
     OpenWindow::settle();
     i ^= 1;
   }
-  editor.Image3MouseUp(points[i][0], points[i][1]);
+  editor.pickerRelease(points[i][0], points[i][1]);
 }
 BENCHMARK(BM_PickerDragMove);
 
 // One notification of the hue slider in the middle of a drag over a whole palette row: the 16
-// entries recoloured from the colours the drag began with, the edit cycle, the Refresh, the grid
-// redraw, the sheet reload and the paint events that follow. Every step is a new angle.
+// entries recoloured from the colours the drag began with, the edit cycle, the palette read back,
+// the grid redraw, the sheet reload and the paint events that follow. Every step is a new angle.
 void BM_HueShiftRowNotification(benchmark::State& state) {
   OpenWindow window;
   editor::PaletteEditor& editor = window.form().editor();
   // The first activation's start-up request opens the sheet once more, from the event loop, and
   // selects entry 0 alone; the row is selected after it.
   OpenWindow::settle();
-  editor.SelectRowClick();
+  editor.selectRow();
   OpenWindow::settle();
   if (editor.selection().size() != 16) throw std::runtime_error("the row was not selected");
-  editor.RangeSliderGestureBegan(editor::RangeSlider::Hue);
+  editor.beginRangeDrag(editor::RangeSlider::Hue);
   int degrees = 0;
   for (auto _ : state) {
     degrees = degrees % 180 + 1;
-    editor.RangeSliderChange(editor::RangeSlider::Hue, degrees);
+    editor.setRangeLevel(editor::RangeSlider::Hue, degrees);
     OpenWindow::settle();
   }
-  editor.RangeSliderGestureEnded(editor::RangeSlider::Hue);
+  editor.endRangeDrag(editor::RangeSlider::Hue);
 }
 BENCHMARK(BM_HueShiftRowNotification);
 

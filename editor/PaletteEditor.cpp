@@ -38,7 +38,7 @@ constexpr const char* kOpensOnly = "Only 8-bit BMP sheets of 256 x 488 pixels ca
 namespace {
 
 // The window never waits long for another program's lock on the sheet: that would freeze it. A
-// change refused is made again once the lock is free (SheetLockPoll).
+// change refused is made again once the lock is free (sheetLockPoll).
 constexpr std::chrono::milliseconds kWindowLockWait{100};
 
 document::SheetDocument::Options windowDocumentOptions() {
@@ -64,7 +64,7 @@ void PaletteEditor::sheetBusy(const document::SheetBusy& busy, std::function<voi
   host_.showStatus(std::filesystem::path(currentPath_).filename().string() + ": " + busy.reason());
 }
 
-void PaletteEditor::SheetLockPoll() {
+void PaletteEditor::sheetLockPoll() {
   if (!waitingForLock_ || document_.lockedElsewhere()) return;
   waitingForLock_ = false;
   host_.watchSheetLock(false);
@@ -74,7 +74,7 @@ void PaletteEditor::SheetLockPoll() {
     catchUpWithFile();
     if (retry) retry();
     if (currentPath_.empty()) return;
-    Refresh();
+    redrawFromFile();
     showSelectedEntry();
     host_.showStatus(std::filesystem::path(currentPath_).filename().string() + " is free again");
   });
@@ -102,9 +102,9 @@ void PaletteEditor::runCommand(const std::function<void()>& command, std::functi
   publishHistory();
 }
 
-// Window events ----------------------------------------------------------------------------------
+// The window and the sheet it opens --------------------------------------------------------------
 
-void PaletteEditor::FormCreate() {
+void PaletteEditor::windowCreated() {
   runCommand([&] {
     // Never throws: started inside a deleted folder, the editor takes the nearest existing one.
     startDirectory_ = startFolder();
@@ -114,13 +114,13 @@ void PaletteEditor::FormCreate() {
   });
 }
 
-void PaletteEditor::FormActivate() {
+void PaletteEditor::windowActivated() {
   startupMode_ = true;
-  runCommand([&] { OpenRequest(); });
+  runCommand([&] { askAndOpen(); });
   startupMode_ = false;
 }
 
-void PaletteEditor::OpenAtStart(const std::string& path) {
+void PaletteEditor::openAtStart(const std::string& path) {
   startupMode_ = true;
   bool opened = false;
   runCommand([&] {
@@ -128,103 +128,128 @@ void PaletteEditor::OpenAtStart(const std::string& path) {
     openChosen(path);
     opened = true;
   });
-  if (!opened) runCommand([&] { OpenRequest(); });
+  if (!opened) runCommand([&] { askAndOpen(); });
   startupMode_ = false;
 }
 
-void PaletteEditor::FormShow() {
+void PaletteEditor::windowShown() {
   runCommand([&] {
-    if (!currentPath_.empty()) Refresh();
+    if (!currentPath_.empty()) redrawFromFile();
   });
 }
 
-void PaletteEditor::Open1Click() {
-  runCommand([&] { OpenRequest(); });
+void PaletteEditor::openSheet() {
+  runCommand([&] { askAndOpen(); });
 }
 
-void PaletteEditor::Exit1Click() {
+void PaletteEditor::exit() {
   runCommand([&] { host_.closeWindow(); });
 }
 
 // Palette grid -----------------------------------------------------------------------------------
 
-void PaletteEditor::Image2MouseDown(int x, int y) {
+void PaletteEditor::pressEntry(std::uint8_t index, Modifiers keys) {
+  if (keys.shift || keys.control || keys.alt) {
+    // Its release changes nothing unless the press grabs the selection.
+    gridPress_ = GridPress::Selecting;
+    runCommand([&] {
+      if (keys.alt) {
+        if (selection_.contains(index)) {
+          gridPress_ = GridPress::Grabbing;
+          grabbedEntry_ = index;
+        }
+      } else if (keys.shift) {
+        extendSelectionTo(index);
+      } else {
+        toggleSelected(index);
+      }
+    });
+    return;
+  }
   gridPress_ = GridPress::Plain;
   beginGesture();
   runCommand([&] {
-    selectEntry(cellAt(x, y));
+    selectEntry(index);
     // The colour loaded is the file's as it is now, not a picture drawn before another program
     // changed it.
     catchUpWithFile();
-    LoadPaletteColor(selection_.current());
+    loadEntryColour(selection_.current());
   });
 }
 
-void PaletteEditor::Image2MouseUp(int x, int y) {
+void PaletteEditor::pressOffTheGrid() {
+  gridPress_ = GridPress::Selecting;
+  runCommand([] {});
+}
+
+void PaletteEditor::releaseOnEntry(std::uint8_t index) { releaseGrid(index); }
+
+void PaletteEditor::releaseOffTheGrid() { releaseGrid(std::nullopt); }
+
+void PaletteEditor::releaseGrid(std::optional<std::uint8_t> index) {
   if (gridPress_ != GridPress::Plain) {
     const GridPress press = std::exchange(gridPress_, GridPress::Plain);
     runCommand([&] {
-      if (press == GridPress::Grabbing && onCell(x, y))
-        copySelectionBy(cellAt(x, y) - grabbedEntry_);
+      if (press == GridPress::Grabbing && index) copySelectionBy(*index - grabbedEntry_);
     });
     return;
   }
   runCommand([&] {
     // A release past the grid's cells (after dragging off it) does nothing.
-    if (!onCell(x, y)) return;
+    if (!index) return;
     sheetPath();
     if (mode_ == EditMode::Row) {
-      targetIndex_ = static_cast<std::uint8_t>(y / kCellPitch);
+      targetIndex_ = static_cast<std::uint8_t>(sheet::paletteRowOf(*index));
       const document::SheetCommand copy =
           document::copyRow(sheet::paletteRowOf(selection_.current()), targetIndex_);
       document_.nameGesture(copy.name);
       document::apply(document_, copy);
-      changepalette((targetIndex_ & 7) + 1, (targetIndex_ & 7) + 9);
+      previewRows(targetIndex_ & 7, (targetIndex_ & 7) + 8);
     } else {
-      targetIndex_ = cellAt(x, y);
+      targetIndex_ = *index;
       if (mode_ == EditMode::Single) {
         const document::SheetCommand copy = document::copyEntry(selection_.current(), targetIndex_);
         document_.nameGesture(copy.name);
         document::apply(document_, copy);
       }
       const int k = sheet::paletteRowOf(targetIndex_) & 7;
-      changepalette(k + 1, k + 9);
+      previewRows(k, k + 8);
     }
     // The preview's own refresh shows the copy too: one refresh for the release.
   });
   endGesture();
 }
 
-void PaletteEditor::SliderGestureBegan() {
+void PaletteEditor::beginSliderDrag() {
   beginGesture();
   publishHistory();
 }
 
-void PaletteEditor::SliderGestureEnded() { endGesture(); }
+void PaletteEditor::endSliderDrag() { endGesture(); }
 
 // History ----------------------------------------------------------------------------------------
 
-void PaletteEditor::Undo1Click() {
+void PaletteEditor::undo() {
   runCommand([&] {
     endGesture();
     sheetPath();
     document_.undo();
-    Refresh();
+    redrawFromFile();
     showSelectedEntry();
   });
 }
 
-void PaletteEditor::Redo1Click() {
+void PaletteEditor::redo() {
   runCommand([&] {
     endGesture();
     sheetPath();
     document_.redo();
-    Refresh();
+    redrawFromFile();
     showSelectedEntry();
   });
 }
 
-void PaletteEditor::HistoryRowClick(std::size_t row) {
+void PaletteEditor::moveToHistoryRow(std::size_t row) {
   runCommand([&] {
     endGesture();
     sheetPath();
@@ -233,7 +258,7 @@ void PaletteEditor::HistoryRowClick(std::size_t row) {
       PaletteEditor& editor;
       ~Show() {
         try {
-          editor.Refresh();
+          editor.redrawFromFile();
           editor.showSelectedEntry();
         } catch (...) {
         }
@@ -243,7 +268,7 @@ void PaletteEditor::HistoryRowClick(std::size_t row) {
   });
 }
 
-void PaletteEditor::SheetChangedOutside() {
+void PaletteEditor::sheetChangedOutside() {
   // The editor's own writes reach the window's watcher too; they leave the hash the editor knows
   // and change nothing here. A sheet that cannot be read now (replaced by something else, or
   // half written by a program that does not lock) is not worth a box the user did not ask for:
@@ -252,7 +277,7 @@ void PaletteEditor::SheetChangedOutside() {
   try {
     if (document_.noticeOutsideChange()) {
       sawSheet();
-      Refresh();
+      redrawFromFile();
       showSelectedEntry();
     }
   } catch (const document::SheetBusy& busy) {
@@ -265,11 +290,7 @@ void PaletteEditor::SheetChangedOutside() {
 
 // Sliders and picker -----------------------------------------------------------------------------
 
-void PaletteEditor::TrackBar1Change(int level) { sliderNotified(Channel::Red, level); }
-void PaletteEditor::TrackBar2Change(int level) { sliderNotified(Channel::Green, level); }
-void PaletteEditor::TrackBar3Change(int level) { sliderNotified(Channel::Blue, level); }
-
-void PaletteEditor::sliderNotified(Channel channel, int level) {
+void PaletteEditor::setChannel(Channel channel, int level) {
   runCommand([&] { sliderChanged(channel, level); },
              [this, channel, level, entry = selection_.current()] {
                remakeSliderChange(channel, level, entry);
@@ -286,21 +307,21 @@ void PaletteEditor::remakeSliderChange(Channel channel, int level, std::uint8_t 
   sliderChanged(channel, level);
 }
 
-void PaletteEditor::Image3MouseDown(int x, int y) {
+void PaletteEditor::pickerPress(int x, int y) {
   beginGesture();
   runCommand([&] {
     pickerDragging_ = true;
-    WorldPalette(x, y);
+    pickColourAt(x, y);
   });
 }
 
-void PaletteEditor::Image3MouseMove(int x, int y) {
+void PaletteEditor::pickerDrag(int x, int y) {
   runCommand([&] {
-    if (pickerDragging_) WorldPalette(x, y);
+    if (pickerDragging_) pickColourAt(x, y);
   });
 }
 
-void PaletteEditor::Image3MouseUp(int x, int y) {
+void PaletteEditor::pickerRelease(int x, int y) {
   runCommand([&] {
     if (!pickerDragging_) return;
     // The release ends the drag even when its last write fails; otherwise later moves without a
@@ -309,25 +330,28 @@ void PaletteEditor::Image3MouseUp(int x, int y) {
       bool& dragging;
       ~EndDrag() { dragging = false; }
     } endDrag{pickerDragging_};
-    WorldPalette(x, y);
+    pickColourAt(x, y);
   });
   endGesture();
 }
 
-// Mode buttons and sheet commands ----------------------------------------------------------------
+// Modes and sheet commands -----------------------------------------------------------------------
 
-void PaletteEditor::Button1Click() { setMode(EditMode::None); }
-void PaletteEditor::Button2Click() { setMode(EditMode::Single); }
-void PaletteEditor::Button4Click() { setMode(EditMode::Row); }
-
-void PaletteEditor::Button10Click() {
+void PaletteEditor::chooseMode(EditMode mode) {
   runCommand([&] {
-    document::apply(document_, document::nullPalette(oldPortraitMode_));
-    Refresh();
+    mode_ = mode;
+    host_.showMode(mode);
   });
 }
 
-void PaletteEditor::Converttonewlurvan1Click() {
+void PaletteEditor::nullPalette() {
+  runCommand([&] {
+    document::apply(document_, document::nullPalette(oldPortraitMode_));
+    redrawFromFile();
+  });
+}
+
+void PaletteEditor::convertToNewLayout() {
   runCommand([&] {
     document::apply(document_, document::convertToNewLayout(scratch_));
     // The palette is unchanged, so only the picture needs reloading.
@@ -335,18 +359,18 @@ void PaletteEditor::Converttonewlurvan1Click() {
   });
 }
 
-void PaletteEditor::Reverttooldlurvan1Click() {
+void PaletteEditor::revertToOldLayout() {
   runCommand([&] {
     document::apply(document_, document::revertToOldLayout(scratch_));
     host_.loadSheetPicture(currentPath_);
   });
 }
 
-void PaletteEditor::Oldlurvanportraitmode1Click() { oldPortraitMode_ = !oldPortraitMode_; }
+void PaletteEditor::toggleOldPortraitLayout() { oldPortraitMode_ = !oldPortraitMode_; }
 
 // Operations behind the entry points; these throw ------------------------------------------------
 
-void PaletteEditor::OpenRequest(const std::optional<std::string>& chosen) {
+void PaletteEditor::askAndOpen(const std::optional<std::string>& chosen) {
   const std::optional<std::string> path =
       chosen ? chosen : host_.askOpenFile(dialogFolder_.next(startDirectory_));
   if (path) dialogFolder_.chose(*path);
@@ -379,7 +403,7 @@ void PaletteEditor::openChosen(const std::string& path) {
   sawSheet();
   currentPath_ = path;
   host_.sheetOpened(currentPath_);
-  Refresh();
+  redrawFromFile();
   // Opening writes nothing: entry 0 is shown as it is, on the sliders' levels or not.
   chooseEntry(0);
 }
@@ -391,15 +415,15 @@ void PaletteEditor::chooseEntry(std::uint8_t index) {
   highlightedIndex_ = index;
 }
 
-void PaletteEditor::Refresh() {
+void PaletteEditor::redrawFromFile() {
   file_.readHeader(sheetPath());
   colorTable_ = sheet::readColorTable(buffer_);
   host_.drawGrid(colorTable_);
   host_.loadSheetPicture(currentPath_);
 }
 
-void PaletteEditor::LoadPaletteColor(std::uint8_t index) {
-  // The grid shows what the table holds after a Refresh, and white before the first one.
+void PaletteEditor::loadEntryColour(std::uint8_t index) {
+  // The grid shows what the table holds after a redraw, and white before the first one.
   const DisplayColor c =
       host_.readGridPixel(cellLeft(index) + kCellCentre, cellTop(index) + kCellCentre);
   loadingEntry_ = true;
@@ -437,27 +461,28 @@ void PaletteEditor::sliderChanged(Channel channel, int level) {
   levelOf(sliders_, channel) = level;
   host_.showLevelText(channel, std::to_string(level));
   if (gesture_ && !loadingEntry_ && !pickerDragging_) sliderGesture_ = true;
-  CustomPalette(loadingEntry_     ? document::quantiseEntryName(selection_.current())
-                : pickerDragging_ ? document::entryColourName(selection_.current())
-                                  : document::sliderStepName(before, sliders_, selection_.current()));
+  writeSliderColour(loadingEntry_ ? document::quantiseEntryName(selection_.current())
+                    : pickerDragging_
+                        ? document::entryColourName(selection_.current())
+                        : document::sliderStepName(before, sliders_, selection_.current()));
 }
 
-void PaletteEditor::CustomPalette(const std::string& stepName) {
+void PaletteEditor::writeSliderColour(const std::string& stepName) {
   const DisplayColor v = sheet::sliderColor(sliders_);
   host_.drawSwatch(v);
   host_.showEntryValue(v);
   document::apply(document_, document::setEntryColour(selection_.current(), v, stepName));
-  Refresh();
+  redrawFromFile();
 }
 
-void PaletteEditor::WorldPalette(int x, int y) {
+void PaletteEditor::pickColourAt(int x, int y) {
   const DisplayColor c = host_.readPickerPixel(x, y);
   takeColour(c);
 }
 
-void PaletteEditor::changepalette(int spriteRow, int portraitRow) {
-  document::apply(document_, document::previewRows(spriteRow - 1, portraitRow - 1, oldPortraitMode_));
-  Refresh();
+void PaletteEditor::previewRows(int spriteRow, int portraitRow) {
+  document::apply(document_, document::previewRows(spriteRow, portraitRow, oldPortraitMode_));
+  redrawFromFile();
 }
 
 void PaletteEditor::beginGesture() {
@@ -486,7 +511,7 @@ void PaletteEditor::endGesture() {
   publishHistory();
 }
 
-void PaletteEditor::CancelGesture() {
+void PaletteEditor::cancelGesture() {
   if (!gesture_) return;
   // What is left of the press, the drag or the release does nothing.
   if (gridPress_ == GridPress::Plain) gridPress_ = GridPress::Cancelled;
@@ -497,7 +522,7 @@ void PaletteEditor::CancelGesture() {
     dropRangeGesture();
     if (currentPath_.empty()) return;
     sawSheet();
-    Refresh();
+    redrawFromFile();
     showSelectedEntry();
   });
 }
@@ -506,7 +531,7 @@ void PaletteEditor::catchUpWithFile() {
   if (currentPath_.empty()) return;
   if (document_.noticeOutsideChange()) {
     sawSheet();
-    Refresh();
+    redrawFromFile();
   }
 }
 
@@ -547,13 +572,6 @@ void PaletteEditor::publishHistory() {
   shownHistory_ = std::move(view);
 }
 
-void PaletteEditor::setMode(EditMode mode) {
-  runCommand([&] {
-    mode_ = mode;
-    host_.showMode(mode);
-  });
-}
-
 const std::string& PaletteEditor::sheetPath() const {
   if (currentPath_.empty()) throw std::runtime_error("No sheet is open");
   return currentPath_;
@@ -561,38 +579,15 @@ const std::string& PaletteEditor::sheetPath() const {
 
 // Selection and range tools ---------------------------------------------------------------------
 
-void PaletteEditor::Image2MouseDown(int x, int y, Modifiers keys) {
-  if (!keys.shift && !keys.control && !keys.alt) {
-    Image2MouseDown(x, y);
-    return;
-  }
-  // Its release changes nothing unless the press grabs the selection.
-  gridPress_ = GridPress::Selecting;
-  runCommand([&] {
-    if (!onCell(x, y)) return;
-    const std::uint8_t index = cellAt(x, y);
-    if (keys.alt) {
-      if (selection_.contains(index)) {
-        gridPress_ = GridPress::Grabbing;
-        grabbedEntry_ = index;
-      }
-    } else if (keys.shift) {
-      extendSelectionTo(index);
-    } else {
-      toggleSelected(index);
-    }
-  });
-}
-
-void PaletteEditor::ToggleSelection(std::uint8_t index) {
+void PaletteEditor::toggleEntry(std::uint8_t index) {
   runCommand([&] { toggleSelected(index); });
 }
 
-void PaletteEditor::ClearSelection() {
+void PaletteEditor::selectOneEntry() {
   runCommand([&] { selectEntry(selection_.current()); });
 }
 
-void PaletteEditor::SelectRowClick() {
+void PaletteEditor::selectRow() {
   runCommand([&] {
     const int first = sheet::paletteRowOf(selection_.current()) * static_cast<int>(sheet::kEntriesPerRow);
     sheet::Selection row;
@@ -602,16 +597,16 @@ void PaletteEditor::SelectRowClick() {
   });
 }
 
-void PaletteEditor::RangeSliderGestureBegan(RangeSlider slider) {
+void PaletteEditor::beginRangeDrag(RangeSlider slider) {
   beginGesture();
   runCommand([&] { beginRangeGesture(slider); });
 }
 
-void PaletteEditor::RangeSliderChange(RangeSlider slider, int value) {
+void PaletteEditor::setRangeLevel(RangeSlider slider, int value) {
   runCommand([&] { rangeSliderChanged(slider, value); });
 }
 
-void PaletteEditor::RangeSliderGestureEnded(RangeSlider slider) {
+void PaletteEditor::endRangeDrag(RangeSlider slider) {
   endGesture();
   runCommand([&] {
     rangeGesture_.reset();
@@ -619,23 +614,23 @@ void PaletteEditor::RangeSliderGestureEnded(RangeSlider slider) {
   });
 }
 
-void PaletteEditor::SwapChannelsClick(sheet::ChannelOrder order) {
+void PaletteEditor::swapChannels(sheet::ChannelOrder order) {
   runCommand([&] { applyRangeTool(document::swapChannels(selection_.entries(), order)); });
 }
 
-void PaletteEditor::GradientClick(sheet::GradientSpace space) {
+void PaletteEditor::gradient(sheet::GradientSpace space) {
   runCommand([&] { applyRangeTool(document::gradient(selection_.entries(), space)); });
 }
 
-void PaletteEditor::ReverseClick() {
+void PaletteEditor::reverseRange() {
   runCommand([&] { applyRangeTool(document::reverse(selection_.entries())); });
 }
 
-void PaletteEditor::SortClick(sheet::SortKey key) {
+void PaletteEditor::sortRange(sheet::SortKey key) {
   runCommand([&] { applyRangeTool(document::sort(selection_.entries(), key)); });
 }
 
-void PaletteEditor::CopyRangeClick() {
+void PaletteEditor::copyRangeTo() {
   runCommand([&] {
     sheetPath();
     if (selection_.entries().empty()) return;
@@ -653,7 +648,7 @@ void PaletteEditor::CopyRangeClick() {
   });
 }
 
-void PaletteEditor::SwapEntriesClick() {
+void PaletteEditor::swapSelectedEntries() {
   runCommand([&] {
     sheetPath();
     if (selection_.entries().size() != 2)
@@ -739,7 +734,7 @@ void PaletteEditor::rangeSliderChanged(RangeSlider slider, int value) {
       document::apply(document_, document::lightness(gesture.selection, gesture.original, value));
       break;
   }
-  Refresh();
+  redrawFromFile();
   // Most steps of a drag leave many entries on the levels they had; the selected one is shown
   // again only when it changed.
   if (sheet::entryColor(buffer_, selection_.current()) != shown) showSelectedEntry();
@@ -752,7 +747,7 @@ void PaletteEditor::applyRangeTool(const document::SheetCommand& command) {
   endGesture();
   if (command.writes.empty()) return;
   document::apply(document_, command);
-  Refresh();
+  redrawFromFile();
   showSelectedEntry();
 }
 

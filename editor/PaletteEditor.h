@@ -44,126 +44,135 @@ class PaletteEditor {
   PaletteEditor(const PaletteEditor&) = delete;
   PaletteEditor& operator=(const PaletteEditor&) = delete;
 
-  // Window events.
-  void FormCreate();
-  void FormActivate();
-  void FormShow();
-  // The start-up request when the program was given a sheet (palette-editor FILE), in place of
-  // FormActivate: opens `path` without asking. A file that cannot be opened shows its error, then
-  // the start-up dialog asks as FormActivate does.
-  void OpenAtStart(const std::string& path);
-  void Open1Click();
-  void Exit1Click();
+  // The window was created, activated for the first time, shown.
+  void windowCreated();
+  void windowActivated();
+  void windowShown();
+  // The program was given a sheet (palette-editor FILE): at the first activation, in place of
+  // windowActivated, opens `path` without asking. A file that cannot be opened shows its error,
+  // then the start-up dialog asks as windowActivated does.
+  void openAtStart(const std::string& path);
+  // File > Open, File > Open recent (`path` as the open dialog would give it had the user chosen
+  // it), File > Exit.
+  void openSheet();
+  void openRecent(const std::string& path);
+  void exit();
 
-  // Palette grid, in grid pixels.
-  void Image2MouseDown(int x, int y);
-  void Image2MouseUp(int x, int y);
-  // A press with keys held changes only the selection, and neither it nor its release loads,
-  // writes, previews or copies anything: Shift extends the selection from the selected entry to
-  // the pressed one, Control adds or removes the pressed entry. Alt grabs the selection at a
-  // selected entry; the release copies the selection so that the grabbed entry lands on the
-  // released one. Presses off the cells do nothing. A press with no keys is the plain press.
-  void Image2MouseDown(int x, int y, Modifiers keys);
+  // The user pressed on the palette grid's cell of entry `index`, then let go on the cell of
+  // entry `index` or off the cells (after dragging off them). A press with keys held changes only
+  // the selection, and neither it nor its release loads, writes, previews or copies anything:
+  // Shift extends the selection from the selected entry to the pressed one, Control adds or
+  // removes the pressed entry. Alt grabs the selection at a selected entry; the release copies
+  // the selection so that the grabbed entry lands on the released one. A press with no keys is
+  // the plain press: it selects and loads the entry, and its release previews the released
+  // entry's row pair, copying onto it first in Copy Single and Copy Row mode. A press off the
+  // cells selects nothing and its release does nothing.
+  void pressEntry(std::uint8_t index, Modifiers keys = {});
+  void pressOffTheGrid();
+  void releaseOnEntry(std::uint8_t index);
+  void releaseOffTheGrid();
 
-  // The selection: the entries the range tools work on, in palette order. A plain press, Escape
-  // and opening a sheet make it the selected entry alone.
-  void ToggleSelection(std::uint8_t index);
-  void ClearSelection();
-  // Edit > Select row: the 16 entries of the selected entry's row.
-  void SelectRowClick();
+  // The user changed the selection, the entries the range tools work on, in palette order: added
+  // or removed one entry, went back to the selected entry alone (Escape; a plain press and
+  // opening a sheet do the same), took its whole row (Edit > Select row).
+  void toggleEntry(std::uint8_t index);
+  void selectOneEntry();
+  void selectRow();
 
-  // The range sliders. A gesture (a press and its release, or a run of key presses) computes
-  // every notification from the selected colours as they were when it began, is one step of the
-  // history, and puts the slider back at 0 when it ends. A notification outside a gesture is a
-  // gesture of its own.
-  void RangeSliderGestureBegan(RangeSlider slider);
-  void RangeSliderChange(RangeSlider slider, int value);
-  void RangeSliderGestureEnded(RangeSlider slider);
+  // The user moved a range slider. A drag (a press and its release, or a run of key presses)
+  // computes every level from the selected colours as they were when it began, is one step of
+  // the history, and puts the slider back at 0 when it ends. A level set outside a drag is a
+  // drag of its own.
+  void beginRangeDrag(RangeSlider slider);
+  void setRangeLevel(RangeSlider slider, int value);
+  void endRangeDrag(RangeSlider slider);
 
-  // The range tools, one step each; every one leaves the entries outside the selection alone.
-  void SwapChannelsClick(sheet::ChannelOrder order);
-  void GradientClick(sheet::GradientSpace space);
-  void ReverseClick();
-  void SortClick(sheet::SortKey key);
+  // The user ran a range tool, one step each; every one leaves the entries outside the selection
+  // alone.
+  void swapChannels(sheet::ChannelOrder order);
+  void gradient(sheet::GradientSpace space);
+  void reverseRange();
+  void sortRange(sheet::SortKey key);
   // Edit > Copy range to...: asks where the selection's first entry goes.
-  void CopyRangeClick();
+  void copyRangeTo();
   // Exchanges the two selected entries and remaps the pixels; refused unless exactly two are
   // selected.
-  void SwapEntriesClick();
+  void swapSelectedEntries();
 
-  // The start and end of a gesture on a slider: a press and its release, or a run of key presses
-  // or wheel steps. Notifications outside a gesture are a step each.
-  void SliderGestureBegan();
-  void SliderGestureEnded();
+  // The user moved a level slider to `level`, the position read back from the slider. A drag (a
+  // press and its release, or a run of key presses or wheel steps) is one step; levels set
+  // outside a drag are a step each.
+  void setChannel(Channel channel, int level);
+  void beginSliderDrag();
+  void endSliderDrag();
 
-  // History.
-  void Undo1Click();
-  void Redo1Click();
-  // Moves the sheet to the state of History panel row `row` (0: as opened).
-  void HistoryRowClick(std::size_t row);
-  // The window saw the sheet change on disk: shows what the file now holds, writing nothing.
-  void SheetChangedOutside();
-  // A tick of the window's timer while another program holds the sheet's lock: once it is free,
-  // the editor catches up with what that program did and makes the slider change it refused.
-  void SheetLockPoll();
+  // The user went through the history: Undo, Redo, or a click on History panel row `row` (0: as
+  // opened), which moves the sheet to that row's state.
+  void undo();
+  void redo();
+  void moveToHistoryRow(std::size_t row);
   // Escape during a press, a drag or a slider's run of keys: the sheet goes back to what it held
   // before the gesture, and no step is made.
-  void CancelGesture();
+  void cancelGesture();
+
+  // Another program touched the sheet. The window saw it change on disk: shows what the file now
+  // holds, writing nothing. A tick of the window's timer while another program holds the sheet's
+  // lock: once it is free, the editor catches up with what that program did and makes the slider
+  // change it refused.
+  void sheetChangedOutside();
+  void sheetLockPoll();
   bool waitingForLock() const { return waitingForLock_; }
 
-  // Slider change notifications with the position read back from the slider.
-  void TrackBar1Change(int level);
-  void TrackBar2Change(int level);
-  void TrackBar3Change(int level);
+  // The user pressed on the colour picker, dragged over it and let go, in picker pixels: the
+  // picker is a picture of colours, and the entry takes the colour under the pointer.
+  void pickerPress(int x, int y);
+  void pickerDrag(int x, int y);
+  void pickerRelease(int x, int y);
 
-  // Colour picker, in picker pixels.
-  void Image3MouseDown(int x, int y);
-  void Image3MouseMove(int x, int y);
-  void Image3MouseUp(int x, int y);
+  // The user chose what a release on the grid does (Color Edit, Copy Single, Copy Row), or ran a
+  // sheet command: Null palette, Edit > Convert to new lurvan and Revert to old lurvan, Settings >
+  // Old lurvan portrait mode.
+  void chooseMode(EditMode mode);
+  void nullPalette();
+  void convertToNewLayout();
+  void revertToOldLayout();
+  void toggleOldPortraitLayout();
 
-  // Mode buttons and sheet commands.
-  void Button1Click();   // "Color Edit"
-  void Button2Click();   // "Copy Single"
-  void Button4Click();   // "Copy Row"
-  void Button10Click();  // "Null palette"
-  void Converttonewlurvan1Click();
-  void Reverttooldlurvan1Click();
-  void Oldlurvanportraitmode1Click();
-
-  // Palette files of other tools. `row` chooses the 16 entries of the selected entry's palette row,
-  // otherwise it is the whole palette of 256. An import is one step; it keeps every reserved byte
-  // and brings each channel onto the sliders' levels. An export writes the stored colours as
-  // they are.
-  void ImportPaletteClick(bool row);
-  void ExportPaletteClick(bool row);
+  // The user exchanged colours with other tools. Palette files: `row` chooses the 16 entries of
+  // the selected entry's palette row, otherwise it is the whole palette of 256. An import is one
+  // step; it keeps every reserved byte and brings each channel onto the sliders' levels. An export
+  // writes the stored colours as they are.
+  void importPalette(bool row);
+  void exportPalette(bool row);
   // The clipboard, from the grid: the selected entry as "#RRGGBB", or its row as 16 such lines.
-  void CopyEntryClick();
-  void CopyRowClick();
+  void copyEntryText();
+  void copyRowText();
   // Pastes the clipboard's text: one colour into the selected entry, several into its row, as one
   // step. Text that holds no colour changes nothing and says so.
-  void PasteClick(const std::string& text);
+  void paste(const std::string& text);
   // Enter in the exact-value field: the entry takes the colour, on the sliders' levels, as one
   // step. False, changing nothing, when `text` is no "#RRGGBB" colour.
-  bool EntryValueEntered(const std::string& text);
+  bool enterExactValue(const std::string& text);
 
-  // The variants panel's thumbnails, by sprite palette row k (0-7). A click previews rows k and
-  // k + 8 on the sheet exactly as a Color Edit release on an entry of row k does, as one step; a
-  // hover marks the two rows in the grid, -1 when the pointer leaves the thumbnails.
-  void VariantClick(int k);
-  void VariantHover(int k);
-  // The eyedropper (Alt+click or right-click on a sheet pixel, in the sheet view or the Zoom
-  // panel) with the pixel's palette index: selects the entry (frame, swatch, sliders) and shows
-  // its colour as the file holds it, on the sliders' levels or not. It writes nothing: no
-  // quantising step, no preview, no copy.
-  void SheetPixelPicked(std::uint8_t index);
+  // The user clicked or hovered over the variants panel's thumbnails, by sprite palette row k
+  // (0-7). A click previews rows k and k + 8 on the sheet exactly as a Color Edit release on an
+  // entry of row k does, as one step; a hover marks the two rows in the grid, -1 when the pointer
+  // leaves the thumbnails.
+  void previewVariant(int k);
+  void hoverVariant(int k);
+
+  // The user chose an entry without pressing on the grid. The eyedropper (Alt+click or
+  // right-click on a sheet pixel, in the sheet view or the Zoom panel) with the pixel's palette
+  // index: selects the entry (frame, range, swatch, sliders) and shows its colour as the file
+  // holds it, on the sliders' levels or not. It writes nothing: no quantising step, no preview,
+  // no copy.
+  void pickEntryFromSheet(std::uint8_t index);
   // An arrow key on the grid: moves the selection `columns` and `rows` cells, stopping at the
   // grid's edges, and selects the entry there as the eyedropper does.
-  void GridArrowPressed(int columns, int rows);
+  void moveSelection(int columns, int rows);
   // Enter on the grid: previews the selected entry's row as a click on its cell in Color Edit
   // mode does, whatever the mode.
-  void GridEnterPressed();
-  // File > Open recent: opens `path` as the open dialog would had the user chosen it.
-  void OpenRecentClick(const std::string& path);
+  void previewSelectedRow();
 
   // Runs `command` as an entry point does: any exception it throws reaches showError. For the
   // window's own commands that work on the editor's buffers (the demo tools).
@@ -199,24 +208,30 @@ class PaletteEditor {
  private:
   // These throw; the entry points above catch.
   // Asks for a sheet, or takes `chosen` without asking, and opens it.
-  void OpenRequest(const std::optional<std::string>& chosen = std::nullopt);
-  // Opens the chosen `path`, as the open request does after its dialog.
+  void askAndOpen(const std::optional<std::string>& chosen = std::nullopt);
+  // Opens the chosen `path`, as askAndOpen does after its dialog.
   void openChosen(const std::string& path);
-  void Refresh();
-  void LoadPaletteColor(std::uint8_t index);
-  void CustomPalette(const std::string& stepName);
-  void WorldPalette(int x, int y);
-  void changepalette(int spriteRow, int portraitRow);
+  // Reads the palette from the file, draws the grid from it and reloads the sheet view.
+  void redrawFromFile();
+  // Selects entry `index` as the grid shows it: swatch, sliders and frame; each level that
+  // changes writes it.
+  void loadEntryColour(std::uint8_t index);
+  // Writes the sliders' colour into the selected entry as a step named `stepName`.
+  void writeSliderColour(const std::string& stepName);
+  // The selected entry takes the colour at picker pixel (x, y).
+  void pickColourAt(int x, int y);
+  // Shows the sheet's sprites in palette row `spriteRow` and its portrait in `portraitRow`.
+  void previewRows(int spriteRow, int portraitRow);
+  // A release on the grid: on entry `index`, or off the cells when there is none.
+  void releaseGrid(std::optional<std::uint8_t> index);
   // Shows `c` in the swatch and moves the sliders to its levels, the way loading an entry and
   // picking a colour both do.
   void takeColour(DisplayColor c);
   void setSliderLevel(Channel channel, int level);
   void sliderChanged(Channel channel, int level);
-  // A slider's change notification; refused because another program holds the sheet's lock, it
-  // is made again by remakeSliderChange once the lock is free.
-  void sliderNotified(Channel channel, int level);
+  // A level setChannel set that was refused because another program holds the sheet's lock, made
+  // again once the lock is free.
   void remakeSliderChange(Channel channel, int level, std::uint8_t entry);
-  void setMode(EditMode mode);
   void beginGesture();
   void endGesture();
   // Reads the sheet again when another program changed it since the editor's last write, and

@@ -93,7 +93,7 @@ std::vector<std::string> PaletteEditor::placeColours(std::span<const Rgb> colour
     if (sheet::quantised(exact) != exact) ++rounded;
   }
   document::apply(document_, command);
-  Refresh();
+  redrawFromFile();
   showSelectedEntry();
 
   std::vector<std::string> notes;
@@ -111,7 +111,7 @@ std::vector<std::string> PaletteEditor::placeColours(std::span<const Rgb> colour
   return notes;
 }
 
-void PaletteEditor::ImportPaletteClick(bool row) {
+void PaletteEditor::importPalette(bool row) {
   runCommand([&] {
     endGesture();
     sheetPath();
@@ -139,7 +139,7 @@ void PaletteEditor::ImportPaletteClick(bool row) {
   });
 }
 
-void PaletteEditor::ExportPaletteClick(bool row) {
+void PaletteEditor::exportPalette(bool row) {
   runCommand([&] {
     endGesture();
     sheetPath();
@@ -173,7 +173,7 @@ void PaletteEditor::ExportPaletteClick(bool row) {
   });
 }
 
-void PaletteEditor::CopyEntryClick() {
+void PaletteEditor::copyEntryText() {
   runCommand([&] {
     sheetPath();
     catchUpWithFile();
@@ -183,7 +183,7 @@ void PaletteEditor::CopyEntryClick() {
   });
 }
 
-void PaletteEditor::CopyRowClick() {
+void PaletteEditor::copyRowText() {
   runCommand([&] {
     sheetPath();
     catchUpWithFile();
@@ -198,7 +198,7 @@ void PaletteEditor::CopyRowClick() {
   });
 }
 
-void PaletteEditor::PasteClick(const std::string& text) {
+void PaletteEditor::paste(const std::string& text) {
   runCommand([&] {
     endGesture();
     sheetPath();
@@ -219,7 +219,7 @@ void PaletteEditor::PasteClick(const std::string& text) {
   });
 }
 
-bool PaletteEditor::EntryValueEntered(const std::string& text) {
+bool PaletteEditor::enterExactValue(const std::string& text) {
   const std::optional<DisplayColor> colour = parseColourText(text);
   if (!colour) return false;
   runCommand([&] {
@@ -227,7 +227,7 @@ bool PaletteEditor::EntryValueEntered(const std::string& text) {
     sheetPath();
     catchUpWithFile();
     document::apply(document_, document::setEntryOnLevels(selection_.current(), *colour));
-    Refresh();
+    redrawFromFile();
     showSelectedEntry();
   });
   return true;

@@ -10,33 +10,33 @@
 
 namespace editor {
 
-void PaletteEditor::SheetPixelPicked(std::uint8_t index) { pickEntry(index); }
+void PaletteEditor::pickEntryFromSheet(std::uint8_t index) { pickEntry(index); }
 
-void PaletteEditor::GridArrowPressed(int columns, int rows) {
+void PaletteEditor::moveSelection(int columns, int rows) {
   const int column =
       std::clamp(sheet::paletteColumnOf(selection_.current()) + columns, 0, kGridCells - 1);
   const int row = std::clamp(sheet::paletteRowOf(selection_.current()) + rows, 0, kGridCells - 1);
   pickEntry(static_cast<std::uint8_t>(row * kGridCells + column));
 }
 
-void PaletteEditor::GridEnterPressed() {
+void PaletteEditor::previewSelectedRow() {
   // The press and the release of a click on the selected cell, with the release of Color Edit.
   beginGesture();
   runCommand([&] {
     catchUpWithFile();
-    LoadPaletteColor(selection_.current());
+    loadEntryColour(selection_.current());
   });
   runCommand([&] {
     sheetPath();
     targetIndex_ = selection_.current();
     const int k = sheet::paletteRowOf(targetIndex_) & 7;
-    changepalette(k + 1, k + 9);
+    previewRows(k, k + 8);
   });
   endGesture();
 }
 
-void PaletteEditor::OpenRecentClick(const std::string& path) {
-  runCommand([&] { OpenRequest(path); });
+void PaletteEditor::openRecent(const std::string& path) {
+  runCommand([&] { askAndOpen(path); });
 }
 
 void PaletteEditor::pickEntry(std::uint8_t index) {

@@ -20,18 +20,18 @@ void checkVariant(int k) {
 
 }  // namespace
 
-void PaletteEditor::VariantClick(int k) {
+void PaletteEditor::previewVariant(int k) {
   // The same gesture a press and its release on an entry of row k make in Color Edit mode, but
   // without the press's selection: the thumbnail names a row pair, not an entry.
   beginGesture();
   runCommand([&] {
     checkVariant(k);
-    changepalette(k + 1, k + 1 + kVariants);
+    previewRows(k, k + kVariants);
   });
   endGesture();
 }
 
-void PaletteEditor::VariantHover(int k) {
+void PaletteEditor::hoverVariant(int k) {
   runCommand([&] {
     if (k != -1) checkVariant(k);
     host_.highlightRows(k);

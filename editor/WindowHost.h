@@ -129,7 +129,7 @@ class WindowHost {
   virtual void sheetOpened(const std::string& path);
   // The editor has written the sheet `fileName` (a name without its folder) since it last said so.
   virtual void showSaved(const std::string& fileName);
-  // While `watching`, the window calls PaletteEditor::SheetLockPoll now and then (a few times a
+  // While `watching`, the window calls PaletteEditor::sheetLockPoll now and then (a few times a
   // second), from its event loop: another program holds the sheet's lock, and the editor waits
   // for it without blocking.
   virtual void watchSheetLock(bool watching);

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QTimer>
 #include <QFont>
 #include <QFrame>
 #include <QGuiApplication>
@@ -30,11 +29,13 @@
 #include <QSizeGrip>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "editor/GridGeometry.h"
 #include "editor/PaletteExchange.h"
 #include "sheet/SheetError.h"
 #include "version/Version.h"
@@ -191,7 +192,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   createVariants();
   createViews();
 
-  editor_.FormCreate();
+  editor_.windowCreated();
   FormCreate();
 }
 
@@ -205,10 +206,30 @@ void TForm1::createControls() {
   Panel4 = makePanel(client, "Panel4", {0, 0, 825, 537});
   Panel4->setBackgroundRole(QPalette::Dark);
 
+  // In this order: a panel created later lies above the ones before it.
+  createSheetPanel();
+  createPalettePanel();
+  createHistoryPanel();
+  createZoomFrame();
+  createScriptsPanel();
+  createDemoButtons();
+  createSheetWatch();
+
+  for (QWidget* watched :
+       {static_cast<QWidget*>(Image2), static_cast<QWidget*>(Image3), static_cast<QWidget*>(Label1),
+        static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label4),
+        static_cast<QWidget*>(Label5)}) {
+    watched->installEventFilter(this);
+  }
+}
+
+void TForm1::createSheetPanel() {
   Panel1 = makePanel(Panel4, "Panel1", {2, 2, 261, 508});
   Label1 = makeTitle(Panel1, "Label1", "Spritesheet", {2, 2, 256, 16});
   Image1 = makeImage(Panel1, "Image1", {2, 18, 256, 488});
+}
 
+void TForm1::createPalettePanel() {
   // Taller than the picker needs: the exact value sits below it.
   Panel2 = makePanel(Panel4, "Panel2", {264, 2, 198, 525});
   Label2 = makeTitle(Panel2, "Label2", "Palette", {2, 2, 193, 16});
@@ -231,6 +252,31 @@ void TForm1::createControls() {
   Image3->setCursor(Qt::CrossCursor);
   Image3->setPicture(window::newPickerPicture());
 
+  connect(Button1, &QPushButton::clicked, this, [this] { editor_.chooseMode(EditMode::None); });
+  connect(Button2, &QPushButton::clicked, this, [this] { editor_.chooseMode(EditMode::Single); });
+  connect(Button4, &QPushButton::clicked, this, [this] { editor_.chooseMode(EditMode::Row); });
+  connect(Button10, &QPushButton::clicked, this, [this] { editor_.nullPalette(); });
+
+  // A slider reports every action the user takes on it, thumb drags included. When
+  // actionTriggered arrives, sliderPosition() already holds the position the action leads to,
+  // while value() still holds the old one.
+  connect(TrackBar1, &QSlider::actionTriggered, this,
+          [this](int) { sliderAction(TrackBar1, Channel::Red); });
+  connect(TrackBar2, &QSlider::actionTriggered, this,
+          [this](int) { sliderAction(TrackBar2, Channel::Green); });
+  connect(TrackBar3, &QSlider::actionTriggered, this,
+          [this](int) { sliderAction(TrackBar3, Channel::Blue); });
+  for (window::LevelSlider* bar : {TrackBar1, TrackBar2, TrackBar3}) {
+    connect(bar, &QSlider::sliderPressed, this, [this] { beginSliderGesture(); });
+    connect(bar, &QSlider::sliderReleased, this, [this] { endSliderGesture(); });
+  }
+  stepRun_ = new QTimer(this);
+  stepRun_->setSingleShot(true);
+  stepRun_->setInterval(kStepRunPause);
+  connect(stepRun_, &QTimer::timeout, this, [this] { endSliderGesture(); });
+}
+
+void TForm1::createHistoryPanel() {
   // Right of the palette panel, where it covers neither of the others at the first window size.
   Panel3 = makePanel(Panel4, "Panel3", {568, 2, 222, 330});
   Label3 = makeTitle(Panel3, "Label3", "History", {2, 2, 218, 16});
@@ -243,59 +289,47 @@ void TForm1::createControls() {
   Button3->setToolTip(QStringLiteral("Undo the last step (Ctrl+Z)"));
   Panel3->hide();
 
+  connect(Button3, &QPushButton::clicked, this, [this] { editor_.undo(); });
+  connect(ListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    const QVariant row = item->data(Qt::UserRole);
+    if (row.isValid()) editor_.moveToHistoryRow(static_cast<std::size_t>(row.toULongLong()));
+  });
+}
+
+void TForm1::createZoomFrame() {
+  // Its view and grip come with the other views (createZoomPanel).
   Panel5 = makePanel(Panel4, "Panel5", {496, 16, 137, 177});
   Label4 = makeTitle(Panel5, "Label4", "Zoom", {2, 2, 133, 16});
   Panel5->hide();
+}
+
+void TForm1::createScriptsPanel() {
   Panel6 = makePanel(Panel4, "Panel6", {648, 16, 137, 177});
   Label5 = makeTitle(Panel6, "Label5", "Scripts", {2, 2, 133, 16});
   Panel6->hide();
+}
 
+void TForm1::createDemoButtons() {
   Custom = makeButton(Panel4, "Custom", "Custom demo sprite", {464, 264, 153, 25});
   Custom->hide();
   standard = makeButton(Panel4, "standard", "Create default demo sprites", {464, 320, 153, 25});
   standard->hide();
 
-  connect(Button1, &QPushButton::clicked, this, [this] { editor_.Button1Click(); });
-  connect(Button2, &QPushButton::clicked, this, [this] { editor_.Button2Click(); });
-  connect(Button4, &QPushButton::clicked, this, [this] { editor_.Button4Click(); });
-  connect(Button10, &QPushButton::clicked, this, [this] { editor_.Button10Click(); });
-  connect(Button3, &QPushButton::clicked, this, [this] { editor_.Undo1Click(); });
-  connect(ListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-    const QVariant row = item->data(Qt::UserRole);
-    if (row.isValid()) editor_.HistoryRowClick(static_cast<std::size_t>(row.toULongLong()));
+  connect(Custom, &QPushButton::clicked, this, [this] {
+    editor_.runCommand([this] {
+      demo_.setOpenSheet(editor_.currentPath());
+      demo_.CustomClick(editor_.startDirectory());
+    });
   });
-  connect(Custom, &QPushButton::clicked, this,
-          [this] {
-            editor_.runCommand([this] {
-              demo_.setOpenSheet(editor_.currentPath());
-              demo_.CustomClick(editor_.startDirectory());
-            });
-          });
   connect(standard, &QPushButton::clicked, this, [this] {
     editor_.runCommand([this] {
       demo_.setOpenSheet(editor_.currentPath());
       demo_.standardClick(editor_.startDirectory());
     });
   });
+}
 
-  // A slider reports every action the user takes on it, thumb drags included. When
-  // actionTriggered arrives, sliderPosition() already holds the position the action leads to,
-  // while value() still holds the old one.
-  connect(TrackBar1, &QSlider::actionTriggered, this,
-          [this](int) { sliderAction(TrackBar1, &editor::PaletteEditor::TrackBar1Change); });
-  connect(TrackBar2, &QSlider::actionTriggered, this,
-          [this](int) { sliderAction(TrackBar2, &editor::PaletteEditor::TrackBar2Change); });
-  connect(TrackBar3, &QSlider::actionTriggered, this,
-          [this](int) { sliderAction(TrackBar3, &editor::PaletteEditor::TrackBar3Change); });
-  for (window::LevelSlider* bar : {TrackBar1, TrackBar2, TrackBar3}) {
-    connect(bar, &QSlider::sliderPressed, this, [this] { beginSliderGesture(); });
-    connect(bar, &QSlider::sliderReleased, this, [this] { endSliderGesture(); });
-  }
-  stepRun_ = new QTimer(this);
-  stepRun_->setSingleShot(true);
-  stepRun_->setInterval(kStepRunPause);
-  connect(stepRun_, &QTimer::timeout, this, [this] { endSliderGesture(); });
-
+void TForm1::createSheetWatch() {
   watcher_ = new QFileSystemWatcher(this);
   outsideChange_ = new QTimer(this);
   outsideChange_->setSingleShot(true);
@@ -304,22 +338,25 @@ void TForm1::createControls() {
   connect(outsideChange_, &QTimer::timeout, this, [this] {
     // A file replaced by a rename drops out of the watch: watch the new one under the same name.
     watchSheet(editor_.currentPath());
-    editor_.SheetChangedOutside();
+    editor_.sheetChangedOutside();
   });
-
-  for (QWidget* watched :
-       {static_cast<QWidget*>(Image2), static_cast<QWidget*>(Image3), static_cast<QWidget*>(Label1),
-        static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label4),
-        static_cast<QWidget*>(Label5)}) {
-    watched->installEventFilter(this);
-  }
 }
 
 void TForm1::createMenu() {
   QMenuBar* bar = menuBar();
   bar->setObjectName("MainMenu1");
+  createFileMenu();
+  createEditMenu();
+  createSettingsMenu();
+  createWindowsMenu();
 
-  File1 = addMenu(bar, "File1", "File");
+  About1 = bar->addAction("About");
+  About1->setObjectName("About1");
+  connect(About1, &QAction::triggered, this, [this] { About1Click(); });
+}
+
+void TForm1::createFileMenu() {
+  File1 = addMenu(menuBar(), "File1", "File");
   Open1 = addItem(File1, "Open1", "Open");
   Open1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   Save = addItem(File1, "Save", "Save");
@@ -327,22 +364,42 @@ void TForm1::createMenu() {
   Save->setEnabled(false);
   Exit1 = addItem(File1, "Exit1", "Exit");
 
-  Edit1 = addMenu(bar, "Edit1", "Edit");
+  connect(Open1, &QAction::triggered, this, [this] { editor_.openSheet(); });
+  connect(Exit1, &QAction::triggered, this, [this] { editor_.exit(); });
+}
+
+void TForm1::createEditMenu() {
+  Edit1 = addMenu(menuBar(), "Edit1", "Edit");
   Undo1 = addItem(Edit1, "Undo1", "Undo");
   Undo1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
   Undo1->setEnabled(false);
   Redo1 = addItem(Edit1, "Redo1", "Redo");
-  Redo1->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  Redo1->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
   Redo1->setEnabled(false);
   Edit1->addSeparator();
   Converttonewlurvan1 = addItem(Edit1, "Converttonewlurvan1", "Convert to new lurvan");
   Reverttooldlurvan1 = addItem(Edit1, "Reverttooldlurvan1", "Revert to old lurvan");
 
-  Settings1 = addMenu(bar, "Settings1", "Settings");
+  connect(Undo1, &QAction::triggered, this, [this] { editor_.undo(); });
+  connect(Redo1, &QAction::triggered, this, [this] { editor_.redo(); });
+  connect(Converttonewlurvan1, &QAction::triggered, this, [this] { editor_.convertToNewLayout(); });
+  connect(Reverttooldlurvan1, &QAction::triggered, this, [this] { editor_.revertToOldLayout(); });
+}
+
+void TForm1::createSettingsMenu() {
+  Settings1 = addMenu(menuBar(), "Settings1", "Settings");
   Oldlurvanportraitmode1 = addItem(Settings1, "Oldlurvanportraitmode1", "Old lurvan portrait mode");
   Oldlurvanportraitmode1->setCheckable(true);
 
-  Windows1 = addMenu(bar, "Windows1", "Windows");
+  connect(Oldlurvanportraitmode1, &QAction::triggered, this, [this] {
+    editor_.toggleOldPortraitLayout();
+    Oldlurvanportraitmode1->setChecked(editor_.oldPortraitMode());
+  });
+}
+
+void TForm1::createWindowsMenu() {
+  Windows1 = addMenu(menuBar(), "Windows1", "Windows");
   Spritesheet1 = addItem(Windows1, "Spritesheet1", "Spritesheet");
   Palette9 = addItem(Windows1, "Palette9", "Palette");
   History1 = addItem(Windows1, "History1", "History");
@@ -354,25 +411,9 @@ void TForm1::createMenu() {
   Zoom1->setEnabled(false);
   Scripts1->setEnabled(false);
 
-  About1 = bar->addAction("About");
-  About1->setObjectName("About1");
-
-  connect(Open1, &QAction::triggered, this, [this] { editor_.Open1Click(); });
-  connect(Undo1, &QAction::triggered, this, [this] { editor_.Undo1Click(); });
-  connect(Redo1, &QAction::triggered, this, [this] { editor_.Redo1Click(); });
-  connect(Exit1, &QAction::triggered, this, [this] { editor_.Exit1Click(); });
-  connect(Converttonewlurvan1, &QAction::triggered, this,
-          [this] { editor_.Converttonewlurvan1Click(); });
-  connect(Reverttooldlurvan1, &QAction::triggered, this,
-          [this] { editor_.Reverttooldlurvan1Click(); });
-  connect(Oldlurvanportraitmode1, &QAction::triggered, this, [this] {
-    editor_.Oldlurvanportraitmode1Click();
-    Oldlurvanportraitmode1->setChecked(editor_.oldPortraitMode());
-  });
   connect(Spritesheet1, &QAction::triggered, this, [this] { Spritesheet1Click(); });
   connect(Palette9, &QAction::triggered, this, [this] { Palette9Click(); });
   connect(History1, &QAction::triggered, this, [this] { History1Click(); });
-  connect(About1, &QAction::triggered, this, [this] { About1Click(); });
 }
 
 void TForm1::FormCreate() {
@@ -397,14 +438,14 @@ bool TForm1::event(QEvent* event) {
   if (event->type() == QEvent::WindowActivate && !activated_) {
     activated_ = true;
     QMetaObject::invokeMethod(
-        this, [this] { startFile_ ? openStartFile() : editor_.FormActivate(); },
+        this, [this] { startFile_ ? openStartFile() : editor_.windowActivated(); },
         Qt::QueuedConnection);
   }
   return QMainWindow::event(event);
 }
 
 void TForm1::openStartFile() {
-  editor_.OpenAtStart(*startFile_);
+  editor_.openAtStart(*startFile_);
   // As after a choice in the dialog, the next request starts in the folder of the file opened.
   if (editor_.currentPath() == *startFile_)
     QDir::setCurrent(QFileInfo(fromLocalPath(*startFile_)).absolutePath());
@@ -413,7 +454,7 @@ void TForm1::openStartFile() {
 void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   // A spontaneous show is the desktop restoring the window, not the program showing it.
-  if (!event->spontaneous()) editor_.FormShow();
+  if (!event->spontaneous()) editor_.windowShown();
   fitToScreen();
 }
 
@@ -444,21 +485,20 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   const int y = pixelOf(mouse->position().y());
 
   if (watched == Image2) {
-    if (press) {
-      const Qt::KeyboardModifiers held = mouse->modifiers();
-      editor_.Image2MouseDown(x, y,
-                              {held.testFlag(Qt::ShiftModifier), held.testFlag(Qt::ControlModifier),
-                               held.testFlag(Qt::AltModifier)});
-    }
+    if (press) pressGrid(x, y, mouse->modifiers());
     if (release) {
-      editor_.Image2MouseUp(x, y);
+      if (editor::onCell(x, y)) {
+        editor_.releaseOnEntry(editor::cellAt(x, y));
+      } else {
+        editor_.releaseOffTheGrid();
+      }
       flushEntryValue();
     }
   } else if (watched == Image3) {
-    if (press) editor_.Image3MouseDown(x, y);
-    if (move) editor_.Image3MouseMove(x, y);
+    if (press) editor_.pickerPress(x, y);
+    if (move) editor_.pickerDrag(x, y);
     if (release) {
-      editor_.Image3MouseUp(x, y);
+      editor_.pickerRelease(x, y);
       flushEntryValue();
     }
   } else if (watched == Label1 || watched == Label4 || watched == Label5) {
@@ -481,6 +521,19 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
   }
   return true;
+}
+
+void TForm1::pressGrid(int x, int y, Qt::KeyboardModifiers held) {
+  const editor::Modifiers keys{held.testFlag(Qt::ShiftModifier), held.testFlag(Qt::ControlModifier),
+                               held.testFlag(Qt::AltModifier)};
+  // The picture's last pixel line belongs to no cell. A plain press there has always taken the
+  // entry cellAt wraps to; a press with keys held there selects nothing.
+  const bool plain = !keys.shift && !keys.control && !keys.alt;
+  if (plain || editor::onCell(x, y)) {
+    editor_.pressEntry(editor::cellAt(x, y), keys);
+  } else {
+    editor_.pressOffTheGrid();
+  }
 }
 
 void TForm1::Spritesheet1Click() { toggleWindow(Spritesheet1, Panel1); }
@@ -599,25 +652,25 @@ void TForm1::watchSheet(const std::string& path) {
   if (!path.empty() && QFileInfo::exists(name) && watcher_->addPath(name)) watchedPath_ = path;
 }
 
-void TForm1::sliderAction(window::LevelSlider* bar, void (editor::PaletteEditor::*change)(int)) {
+void TForm1::sliderAction(window::LevelSlider* bar, Channel channel) {
   if (!bar->isSliderDown()) {
     beginSliderGesture();
     stepRun_->start();
   }
-  (editor_.*change)(bar->sliderPosition());
+  editor_.setChannel(channel, bar->sliderPosition());
 }
 
 void TForm1::beginSliderGesture() {
   if (sliderGesture_) return;
   sliderGesture_ = true;
-  editor_.SliderGestureBegan();
+  editor_.beginSliderDrag();
 }
 
 void TForm1::endSliderGesture() {
   stepRun_->stop();
   if (!sliderGesture_) return;
   sliderGesture_ = false;
-  editor_.SliderGestureEnded();
+  editor_.endSliderDrag();
   flushEntryValue();
 }
 
@@ -830,12 +883,12 @@ void TForm1::createRangeTools() {
   Button8->setToolTip(QStringLiteral("Sort the selected colours from dark to light"));
 
   connect(Button5, &QPushButton::clicked, this,
-          [this] { editor_.SwapChannelsClick(sheet::ChannelOrder::Bgr); });
+          [this] { editor_.swapChannels(sheet::ChannelOrder::Bgr); });
   connect(Button6, &QPushButton::clicked, this,
-          [this] { editor_.GradientClick(sheet::GradientSpace::Rgb); });
-  connect(Button7, &QPushButton::clicked, this, [this] { editor_.ReverseClick(); });
+          [this] { editor_.gradient(sheet::GradientSpace::Rgb); });
+  connect(Button7, &QPushButton::clicked, this, [this] { editor_.reverseRange(); });
   connect(Button8, &QPushButton::clicked, this,
-          [this] { editor_.SortClick(sheet::SortKey::Lightness); });
+          [this] { editor_.sortRange(sheet::SortKey::Lightness); });
 
   for (RangeSlider which : {RangeSlider::Hue, RangeSlider::Saturation, RangeSlider::Lightness}) {
     window::LevelSlider* bar = rangeSlider(which);
@@ -860,17 +913,17 @@ void TForm1::createRangeMenu() {
   Selectoneentry1 = addItem(Edit1, "Selectoneentry1", "Select one entry");
   Selectoneentry1->setShortcut(QKeySequence(Qt::Key_Escape));
   Copyrangeto1 = addItem(Edit1, "Copyrangeto1", "Copy range to\u2026");
-  connect(Selectrow1, &QAction::triggered, this, [this] { editor_.SelectRowClick(); });
+  connect(Selectrow1, &QAction::triggered, this, [this] { editor_.selectRow(); });
   // Escape during a press or a drag takes the gesture back; otherwise it selects one entry.
   connect(Selectoneentry1, &QAction::triggered, this, [this] {
     if (!editor_.gestureOpen()) {
-      editor_.ClearSelection();
+      editor_.selectOneEntry();
       return;
     }
-    editor_.CancelGesture();
+    editor_.cancelGesture();
     endSliderPresses();
   });
-  connect(Copyrangeto1, &QAction::triggered, this, [this] { editor_.CopyRangeClick(); });
+  connect(Copyrangeto1, &QAction::triggered, this, [this] { editor_.copyRangeTo(); });
 
   // Between Edit and Settings.
   Range1 = new QMenu(QStringLiteral("&Range"), menuBar());
@@ -879,7 +932,7 @@ void TForm1::createRangeMenu() {
   const auto swapItem = [this](const char* name, const QString& caption,
                                sheet::ChannelOrder order) {
     QAction* item = addItem(Range1, name, caption);
-    connect(item, &QAction::triggered, this, [this, order] { editor_.SwapChannelsClick(order); });
+    connect(item, &QAction::triggered, this, [this, order] { editor_.swapChannels(order); });
     return item;
   };
   Swapredandblue1 =
@@ -903,15 +956,15 @@ void TForm1::createRangeMenu() {
   Swapentries1->setEnabled(false);
 
   connect(Gradient1, &QAction::triggered, this,
-          [this] { editor_.GradientClick(sheet::GradientSpace::Rgb); });
+          [this] { editor_.gradient(sheet::GradientSpace::Rgb); });
   connect(Gradientinoklab1, &QAction::triggered, this,
-          [this] { editor_.GradientClick(sheet::GradientSpace::OkLab); });
-  connect(Reverse1, &QAction::triggered, this, [this] { editor_.ReverseClick(); });
+          [this] { editor_.gradient(sheet::GradientSpace::OkLab); });
+  connect(Reverse1, &QAction::triggered, this, [this] { editor_.reverseRange(); });
   connect(Sortbylightness1, &QAction::triggered, this,
-          [this] { editor_.SortClick(sheet::SortKey::Lightness); });
+          [this] { editor_.sortRange(sheet::SortKey::Lightness); });
   connect(Sortbyhue1, &QAction::triggered, this,
-          [this] { editor_.SortClick(sheet::SortKey::Hue); });
-  connect(Swapentries1, &QAction::triggered, this, [this] { editor_.SwapEntriesClick(); });
+          [this] { editor_.sortRange(sheet::SortKey::Hue); });
+  connect(Swapentries1, &QAction::triggered, this, [this] { editor_.swapSelectedEntries(); });
 }
 
 window::LevelSlider* TForm1::rangeSlider(RangeSlider slider) const {
@@ -947,14 +1000,14 @@ void TForm1::rangeSliderAction(window::LevelSlider* bar, RangeSlider slider) {
     beginRangeGesture(slider);
     rangeRun_->start();
   }
-  editor_.RangeSliderChange(slider, bar->sliderPosition());
+  editor_.setRangeLevel(slider, bar->sliderPosition());
 }
 
 void TForm1::beginRangeGesture(RangeSlider slider) {
   if (rangeGesture_ == slider) return;
   endRangeGesture();
   rangeGesture_ = slider;
-  editor_.RangeSliderGestureBegan(slider);
+  editor_.beginRangeDrag(slider);
 }
 
 void TForm1::endRangeGesture() {
@@ -962,7 +1015,7 @@ void TForm1::endRangeGesture() {
   if (!rangeGesture_) return;
   const RangeSlider slider = *rangeGesture_;
   rangeGesture_.reset();
-  editor_.RangeSliderGestureEnded(slider);
+  editor_.endRangeDrag(slider);
 }
 
 void TForm1::endRangeSliderPresses() {
@@ -1056,14 +1109,10 @@ void TForm1::createExchange() {
   File1->insertMenu(Save, Importpalette1);
   File1->insertMenu(Save, Exportpalette1);
   File1->insertSeparator(Save);
-  connect(Importwholepalette1, &QAction::triggered, this,
-          [this] { editor_.ImportPaletteClick(false); });
-  connect(Importselectedrow1, &QAction::triggered, this,
-          [this] { editor_.ImportPaletteClick(true); });
-  connect(Exportwholepalette1, &QAction::triggered, this,
-          [this] { editor_.ExportPaletteClick(false); });
-  connect(Exportselectedrow1, &QAction::triggered, this,
-          [this] { editor_.ExportPaletteClick(true); });
+  connect(Importwholepalette1, &QAction::triggered, this, [this] { editor_.importPalette(false); });
+  connect(Importselectedrow1, &QAction::triggered, this, [this] { editor_.importPalette(true); });
+  connect(Exportwholepalette1, &QAction::triggered, this, [this] { editor_.exportPalette(false); });
+  connect(Exportselectedrow1, &QAction::triggered, this, [this] { editor_.exportPalette(true); });
 
   // The clipboard keys belong to the grid: elsewhere, in the exact-value field above all, the same
   // keys copy and paste text.
@@ -1077,15 +1126,15 @@ void TForm1::createExchange() {
     connect(shortcut, &QShortcut::activated, this, handler);
   };
   gridKey("CopyEntryKey", QKeySequence::keyBindings(QKeySequence::Copy),
-          [this] { editor_.CopyEntryClick(); });
+          [this] { editor_.copyEntryText(); });
   gridKey("CopyRowKey", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
-          [this] { editor_.CopyRowClick(); });
+          [this] { editor_.copyRowText(); });
   gridKey("PasteKey", QKeySequence::keyBindings(QKeySequence::Paste),
-          [this] { editor_.PasteClick(QGuiApplication::clipboard()->text().toStdString()); });
+          [this] { editor_.paste(QGuiApplication::clipboard()->text().toStdString()); });
 }
 
 void TForm1::HexEditReturnPressed() {
-  markHexEdit(!editor_.EntryValueEntered(HexEdit->text().toStdString()));
+  markHexEdit(!editor_.enterExactValue(HexEdit->text().toStdString()));
 }
 
 bool TForm1::hexEditUndoKey(QEvent* event) const {
@@ -1124,7 +1173,7 @@ void TForm1::watchSheetLock(bool watching) {
   if (lockPoll_ == nullptr) {
     lockPoll_ = new QTimer(this);
     lockPoll_->setInterval(kLockPollInterval);
-    connect(lockPoll_, &QTimer::timeout, this, [this] { editor_.SheetLockPoll(); });
+    connect(lockPoll_, &QTimer::timeout, this, [this] { editor_.sheetLockPoll(); });
   }
   if (watching)
     lockPoll_->start();
@@ -1253,9 +1302,9 @@ void TForm1::createVariants() {
   connect(VariantsPortraitStrip1, &QAction::toggled, this,
           [this](bool shown) { VariantsView1->setPortraitStrip(shown); });
   connect(VariantsView1, &window::VariantsView::rowClicked, this,
-          [this](int k) { editor_.VariantClick(k); });
+          [this](int k) { editor_.previewVariant(k); });
   connect(VariantsView1, &window::VariantsView::rowHovered, this,
-          [this](int k) { editor_.VariantHover(k); });
+          [this](int k) { editor_.hoverVariant(k); });
   // After the editor's own handler of the setting, connected first: the portrait moves.
   connect(Oldlurvanportraitmode1, &QAction::triggered, this, [this] { showVariants(); });
   VariantsTitle->installEventFilter(this);
@@ -1268,7 +1317,7 @@ void TForm1::Variants1Click() {
   toggleWindow(Variants1, VariantsPanel);
   if (VariantsPanel->isHidden()) {
     // The pointer can no longer leave a thumbnail it was on.
-    editor_.VariantHover(-1);
+    editor_.hoverVariant(-1);
     return;
   }
   VariantsPanel->raise();

@@ -106,8 +106,21 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The workspace and its panels, each part one panel; the main menu, each part one menu.
   void createControls();
+  void createSheetPanel();
+  void createPalettePanel();
+  void createHistoryPanel();
+  void createZoomFrame();
+  void createScriptsPanel();
+  void createDemoButtons();
+  // The watch that tells the editor when another program changed the sheet.
+  void createSheetWatch();
   void createMenu();
+  void createFileMenu();
+  void createEditMenu();
+  void createSettingsMenu();
+  void createWindowsMenu();
   void FormCreate();
   void FormResize();
   void openStartFile();
@@ -129,6 +142,9 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   void Label3MouseMove(int x, int y);
   void Label3MouseUp();
   void grabPanel(const char* key, QFrame* panel, int x, int y);
+  // A press on the palette grid at grid pixel (x, y), handed to the editor as a press on an
+  // entry or off the cells.
+  void pressGrid(int x, int y, Qt::KeyboardModifiers held);
   void dragPanel(const char* key, QFrame* panel, int x, int y);
 
   QSlider* slider(editor::Channel channel) const;
@@ -137,7 +153,7 @@ class TForm1 : public QMainWindow, public editor::WindowHost {
   void endSliderPresses();
   // A slider notification: a thumb drag belongs to its press, a key press, wheel step or groove
   // click to the run of them that ends after a pause.
-  void sliderAction(window::LevelSlider* bar, void (editor::PaletteEditor::*change)(int));
+  void sliderAction(window::LevelSlider* bar, editor::Channel channel);
   void beginSliderGesture();
   void endSliderGesture();
   // Watches the open sheet, so that a change another program makes is shown.

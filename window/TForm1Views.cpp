@@ -408,20 +408,20 @@ bool TForm1::zoomPanelEdgeEvent(QEvent* event) {
 bool TForm1::gridKey(int key) {
   switch (key) {
     case Qt::Key_Left:
-      editor_.GridArrowPressed(-1, 0);
+      editor_.moveSelection(-1, 0);
       return true;
     case Qt::Key_Right:
-      editor_.GridArrowPressed(1, 0);
+      editor_.moveSelection(1, 0);
       return true;
     case Qt::Key_Up:
-      editor_.GridArrowPressed(0, -1);
+      editor_.moveSelection(0, -1);
       return true;
     case Qt::Key_Down:
-      editor_.GridArrowPressed(0, 1);
+      editor_.moveSelection(0, 1);
       return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      editor_.GridEnterPressed();
+      editor_.previewSelectedRow();
       return true;
     default:
       return false;
@@ -489,7 +489,7 @@ void TForm1::OpenRecentClick(const QString& path) {
               ": it is no longer there, and it was taken off File > Open recent");
     return;
   }
-  editor_.OpenRecentClick(toLocalPath(path));
+  editor_.openRecent(toLocalPath(path));
 }
 
 void TForm1::checkModeButton(EditMode mode) {
@@ -564,7 +564,7 @@ void TForm1::showGridToolTip(const QPoint& at, const QPoint& global) {
 
 void TForm1::pickPixel(QPoint pixel) {
   if (Image1->picture().isNull()) return;
-  editor_.SheetPixelPicked(editor::pixelIndexAt(pictureBuffer_, pixel.x(), pixel.y()));
+  editor_.pickEntryFromSheet(editor::pixelIndexAt(pictureBuffer_, pixel.x(), pixel.y()));
   showPixelStatus(pixel);
 }
 

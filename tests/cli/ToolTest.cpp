@@ -874,15 +874,15 @@ TEST_F(ToolTest, TheWindowListsAndUndoesTheToolsStep) {
   editor::test::FakeWindowHost host;
   editor::PaletteEditor editor(host);
   host.dialogAnswers.push_back(sheet.string());
-  editor.FormCreate();
-  editor.FormActivate();
+  editor.windowCreated();
+  editor.windowActivated();
   ASSERT_EQ(host.errors, std::vector<std::string>{});
   const editor::HistoryView view = editor.historyView();
   EXPECT_EQ(view.rows,
             (std::vector<std::string>{"Opened sheet.bmp", "Null palette (palette-tool)"}));
   EXPECT_EQ(view.current, 1u);
   EXPECT_EQ(view.undoText, "Undo Null palette (palette-tool)");
-  editor.Undo1Click();
+  editor.undo();
   EXPECT_EQ(host.errors, std::vector<std::string>{});
   EXPECT_TRUE(sameBytes(original, readBytes(sheet)));
 }

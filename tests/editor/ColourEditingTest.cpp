@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "EditorTestSupport.h"
+#include "editor/GridGeometry.h"
 
 namespace editor::test {
 namespace {
@@ -156,7 +157,8 @@ TEST_P(PressPositionTest, SelectsTheEntryUnderThePress) {
   const PressCase& c = GetParam();
   startWith(writeSheet("a.bmp", makeSheet()));
 
-  editor_.Image2MouseDown(c.x, c.y);
+  // The window turns the pixel into the entry as cellAt does.
+  editor_.pressEntry(cellAt(c.x, c.y));
 
   EXPECT_EQ(editor_.selectedIndex(), c.index);
   EXPECT_EQ(host_.calls("readGridPixel"), Lines{centreRead(c.index)});
@@ -200,20 +202,6 @@ class SliderTest : public EditorTest, public ::testing::WithParamInterface<Slide
     snapshotAtEachGrid(sheet_);
   }
 
-  void notify(Channel channel, int level) {
-    switch (channel) {
-      case Channel::Red:
-        editor_.TrackBar1Change(level);
-        break;
-      case Channel::Green:
-        editor_.TrackBar2Change(level);
-        break;
-      case Channel::Blue:
-        editor_.TrackBar3Change(level);
-        break;
-    }
-  }
-
   std::string sheet_;
   Bytes before_;
 };
@@ -221,7 +209,7 @@ class SliderTest : public EditorTest, public ::testing::WithParamInterface<Slide
 TEST_P(SliderTest, EveryNotificationWritesTheSliderColour) {
   const SliderCase& c = GetParam();
 
-  notify(c.channel, c.level);
+  editor_.setChannel(c.channel, c.level);
 
   const Lines expected = {
       std::string("showLevelText(") + channelText(c.channel) + "," + std::to_string(c.level) + ")",
@@ -249,9 +237,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SliderTest, EachNotificationOfADragIsItsOwnEditCycle) {
-  editor_.TrackBar2Change(7);
-  editor_.TrackBar2Change(8);
-  editor_.TrackBar2Change(8);
+  editor_.setChannel(Channel::Green, 7);
+  editor_.setChannel(Channel::Green, 8);
+  editor_.setChannel(Channel::Green, 8);
 
   Entries writes;
   for (const Bytes& snapshot : snapshots_) writes.push_back(entryAt(snapshot, 2));
@@ -292,13 +280,13 @@ TEST_P(PickerTest, PicksOnlyWhileAPressIsInProgress) {
   for (const PickerEvent& e : c.events) {
     switch (e.kind) {
       case Pointer::Down:
-        editor_.Image3MouseDown(e.x, e.y);
+        editor_.pickerPress(e.x, e.y);
         break;
       case Pointer::Move:
-        editor_.Image3MouseMove(e.x, e.y);
+        editor_.pickerDrag(e.x, e.y);
         break;
       case Pointer::Up:
-        editor_.Image3MouseUp(e.x, e.y);
+        editor_.pickerRelease(e.x, e.y);
         break;
     }
   }

@@ -166,7 +166,7 @@ class DeletedFolderTest : public EditorTest {
 
 TEST_F(DeletedFolderTest, OpenAsksInTheNearestFolderLeftAndKeepsAsking) {
   const WorkingDirectory inGone(gone_);
-  editor_.FormCreate();
+  editor_.windowCreated();
   EXPECT_EQ(editor_.startDirectory(), gone_);
   openLater(std::nullopt);
   fs::remove(gone_);
@@ -199,8 +199,8 @@ TEST_F(DeletedFolderTest, StartingInsideADeletedFolderShowsNoErrorAndStartsInIts
   fs::remove(gone_);
 
   host_.dialogAnswers.push_back(sheet);
-  editor_.FormCreate();
-  editor_.FormActivate();
+  editor_.windowCreated();
+  editor_.windowActivated();
 
   EXPECT_EQ(host_.errors, Lines{});
   EXPECT_EQ(editor_.startDirectory(), kept_);

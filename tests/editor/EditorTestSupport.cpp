@@ -72,9 +72,6 @@ void writeBytes(const fs::path& path, const Bytes& bytes) { test_support::writeF
   return ::testing::AssertionFailure() << "\"" << text << "\" does not mention \"" << part << "\"";
 }
 
-int cellX(int index) { return kCellPitch * (index & 15) + 2; }
-int cellY(int index) { return kCellPitch * (index >> 4) + 9; }
-
 std::string centreRead(int index) {
   return "readGridPixel(" + std::to_string(kCellPitch * (index & 15) + 6) + "," +
          std::to_string(kCellPitch * (index >> 4) + 6) + ")";
@@ -103,8 +100,8 @@ std::string EditorTest::writeSheet(const std::string& name, const Bytes& bytes) 
 
 void EditorTest::startWith(const std::string& sheetPath) {
   host_.dialogAnswers.push_back(sheetPath);
-  editor_.FormCreate();
-  editor_.FormActivate();
+  editor_.windowCreated();
+  editor_.windowActivated();
   EXPECT_EQ(host_.errors, std::vector<std::string>{}) << "opening " << sheetPath;
   EXPECT_EQ(editor_.currentPath(), sheetPath);
   host_.clearLog();
@@ -112,7 +109,7 @@ void EditorTest::startWith(const std::string& sheetPath) {
 
 void EditorTest::openLater(const std::optional<std::string>& sheetPath) {
   host_.dialogAnswers.push_back(sheetPath);
-  editor_.Open1Click();
+  editor_.openSheet();
 }
 
 void EditorTest::markUnwritten(const std::string& file) {

@@ -60,11 +60,7 @@ void writeBytes(const std::filesystem::path& path, const Bytes& bytes);
 // Success when `text` contains `part`.
 ::testing::AssertionResult mentions(const std::string& text, const std::string& part);
 
-// Grid coordinates of a point inside entry `index`'s cell, off its centre so that the editor has
-// to divide by the pitch.
-int cellX(int index);
-int cellY(int index);
-// The centre the editor reads back with readGridPixel.
+// The centre of entry `index`'s cell, which the editor reads back with readGridPixel.
 std::string centreRead(int index);
 
 // Restores the working directory when it goes out of scope.
@@ -88,21 +84,23 @@ class EditorTest : public ::testing::Test {
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
   std::string writeSheet(const std::string& name, const Bytes& bytes);
 
-  // FormCreate and the start-up FormActivate choosing `sheetPath`; the log is cleared afterwards.
-  // Fails the test if the open reported an error.
+  // windowCreated and the start-up windowActivated choosing `sheetPath`; the log is cleared
+  // afterwards. Fails the test if the open reported an error.
   void startWith(const std::string& sheetPath);
   // File, Open choosing `sheetPath` (or cancelling when nullopt).
   void openLater(const std::optional<std::string>& sheetPath);
 
-  void pressCell(int index) { editor_.Image2MouseDown(cellX(index), cellY(index)); }
-  void releaseCell(int index) { editor_.Image2MouseUp(cellX(index), cellY(index)); }
+  // A press on entry `index`'s cell, and a release on it.
+  void pressCell(int index) { editor_.pressEntry(static_cast<std::uint8_t>(index)); }
+  void releaseCell(int index) { editor_.releaseOnEntry(static_cast<std::uint8_t>(index)); }
 
   // Sets the file's modification time far in the past, so that `written` can tell whether the
   // editor wrote it since, even with the same bytes.
   void markUnwritten(const std::string& file);
   bool written(const std::string& file) const;
 
-  // Takes a copy of `file` at every drawGrid, i.e. after every commit that a Refresh follows.
+  // Takes a copy of `file` at every drawGrid, i.e. after every commit that a redraw from the file
+  // follows.
   void snapshotAtEachGrid(const std::string& file);
 
   // The files in the temporary folder, names only, sorted.

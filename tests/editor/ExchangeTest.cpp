@@ -148,7 +148,7 @@ TEST_P(ImportTest, WritesTheTargetEntriesAsOneStepThatUndoes) {
   const std::size_t stepsBefore = steps();
   answer(file);
 
-  editor_.ImportPaletteClick(c.row);
+  editor_.importPalette(c.row);
 
   EXPECT_EQ(host_.errors, Lines{});
   EXPECT_TRUE(sameBytes(withColours(before, c.first, c.written), readBytes(sheet_)));
@@ -162,7 +162,7 @@ TEST_P(ImportTest, WritesTheTargetEntriesAsOneStepThatUndoes) {
   EXPECT_EQ(editor_.sliders(), sheet::levelsOf(stored(37)));
   EXPECT_EQ(host_.grid[static_cast<std::size_t>(c.first)], stored(c.first));
 
-  editor_.Undo1Click();
+  editor_.undo();
   EXPECT_EQ(host_.errors, Lines{});
   EXPECT_TRUE(sameBytes(before, readBytes(sheet_)));
   EXPECT_EQ(host_.entryValue, stored(37));
@@ -249,7 +249,7 @@ TEST_F(ExchangeTest, ImportsAnotherSheetsColourTable) {
   for (int i = 0; i < 256; ++i) colours.push_back(rgbOfEntry(entryAt(other, i)));
   answer(file);
 
-  editor_.ImportPaletteClick(false);
+  editor_.importPalette(false);
 
   EXPECT_EQ(host_.errors, Lines{});
   EXPECT_TRUE(sameBytes(withColours(before, 0, colours), readBytes(sheet_)));
@@ -275,7 +275,7 @@ TEST_P(MalformedImportTest, IsRefusedInOneSentenceAndChangesNothing) {
   markUnwritten(sheet_);
   answer(file);
 
-  editor_.ImportPaletteClick(true);
+  editor_.importPalette(true);
 
   ASSERT_EQ(host_.errors.size(), 1u);
   EXPECT_TRUE(mentions(host_.errors[0], c.error));
@@ -303,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ExchangeTest, CancelledImportAsksOnceAndChangesNothing) {
   const Bytes before = readBytes(sheet_);
 
-  editor_.ImportPaletteClick(true);
+  editor_.importPalette(true);
 
   EXPECT_EQ(host_.log, Lines{"askPaletteFile(open,Import palette into row 2)"});
   EXPECT_EQ(host_.errors, Lines{});
@@ -315,7 +315,7 @@ TEST_F(ExchangeTest, ImportIntoARemovedSheetFailsWithoutRecreatingIt) {
   fs::remove(sheet_);
   answer(file);
 
-  editor_.ImportPaletteClick(true);
+  editor_.importPalette(true);
 
   EXPECT_EQ(host_.errors.size(), 1u);
   EXPECT_FALSE(fs::exists(sheet_));
@@ -324,12 +324,12 @@ TEST_F(ExchangeTest, ImportIntoARemovedSheetFailsWithoutRecreatingIt) {
 
 TEST_F(ExchangeTest, WithoutASheetNothingIsAsked) {
   PaletteEditor fresh(host_);
-  fresh.FormCreate();
+  fresh.windowCreated();
   host_.clearLog();
 
-  fresh.ImportPaletteClick(false);
-  fresh.ExportPaletteClick(false);
-  fresh.PasteClick("#102030");
+  fresh.importPalette(false);
+  fresh.exportPalette(false);
+  fresh.paste("#102030");
 
   EXPECT_EQ(host_.count("askPaletteFile"), 0);
   ASSERT_EQ(host_.errors.size(), 3u);
@@ -341,8 +341,8 @@ TEST_F(ExchangeTest, DialogStartsInTheSheetsFolderThenWhereTheLastFileWas) {
   const std::string file = writeFile("palettes/team.gpl", textBytes(gimpText(sixteenColours())));
   answer(file);
 
-  editor_.ImportPaletteClick(true);
-  editor_.ExportPaletteClick(true);
+  editor_.importPalette(true);
+  editor_.exportPalette(true);
 
   ASSERT_EQ(host_.paletteRequests.size(), 2u);
   EXPECT_EQ(host_.paletteRequests[0].folder, dir_.string());
@@ -373,7 +373,7 @@ TEST_P(ExportTest, WritesTheStoredColoursExactlyAndImportsBackToTheSameBytes) {
   const int count = c.row ? 16 : 256;
   answer(file, c.format);
 
-  editor_.ExportPaletteClick(c.row);
+  editor_.exportPalette(c.row);
 
   EXPECT_EQ(host_.errors, Lines{});
   EXPECT_TRUE(sameBytes(original, readBytes(sheet_)));
@@ -388,13 +388,13 @@ TEST_P(ExportTest, WritesTheStoredColoursExactlyAndImportsBackToTheSameBytes) {
   const Bytes levelled = withColours(original, first, expected);
   const std::string black = writeFile("black.hex", textBytes(hexText(Colours(256))));
   writeBytes(sheet_, levelled);
-  editor_.SheetChangedOutside();
+  editor_.sheetChangedOutside();
   answer(file, c.format);
-  editor_.ExportPaletteClick(c.row);
+  editor_.exportPalette(c.row);
   answer(black);
-  editor_.ImportPaletteClick(c.row);
+  editor_.importPalette(c.row);
   answer(file);
-  editor_.ImportPaletteClick(c.row);
+  editor_.importPalette(c.row);
   EXPECT_EQ(host_.errors, Lines{});
   EXPECT_TRUE(sameBytes(levelled, readBytes(sheet_)));
 }
@@ -414,7 +414,7 @@ TEST_F(ExchangeTest, ExportWithoutAChosenFormatGoesByTheEndingAndNamesTheGimpPal
   const std::string file = path("team.GPL");
   answer(file);
 
-  editor_.ExportPaletteClick(true);
+  editor_.exportPalette(true);
 
   EXPECT_EQ(host_.errors, Lines{});
   EXPECT_EQ(palettefile::readPaletteFile(file).format, Format::Gpl);
@@ -441,7 +441,7 @@ TEST_P(RefusedExportTest, WritesNoFileAndLeavesTheSheet) {
   const Bytes before = readBytes(sheet_);
   answer(file, c.format);
 
-  editor_.ExportPaletteClick(c.row);
+  editor_.exportPalette(c.row);
 
   ASSERT_EQ(host_.errors.size(), 1u);
   EXPECT_TRUE(mentions(host_.errors[0], c.error));
@@ -468,11 +468,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ExchangeTest, CopiesTheSelectedEntryAndItsRowAsTheFileHoldsThem) {
   const Bytes sheet = readBytes(sheet_);
 
-  editor_.CopyEntryClick();
+  editor_.copyEntryText();
   EXPECT_EQ(host_.clipboard, colourText(stored(37)));
   EXPECT_EQ(host_.clipboard.size(), 7u);
 
-  editor_.CopyRowClick();
+  editor_.copyRowText();
   std::string rows;
   for (int i = 32; i < 48; ++i) rows += colourText(stored(i)) + "\n";
   EXPECT_EQ(host_.clipboard, rows);
@@ -497,7 +497,7 @@ TEST_P(PasteTest, WritesRoundedColoursAsOneStepThatUndoes) {
   const Bytes before = readBytes(sheet_);
   const std::size_t stepsBefore = steps();
 
-  editor_.PasteClick(c.text);
+  editor_.paste(c.text);
 
   EXPECT_EQ(host_.errors, Lines{});
   EXPECT_TRUE(sameBytes(withColours(before, c.first, c.written), readBytes(sheet_)));
@@ -506,7 +506,7 @@ TEST_P(PasteTest, WritesRoundedColoursAsOneStepThatUndoes) {
   EXPECT_TRUE(mentions(status(), c.said));
   EXPECT_EQ(host_.entryValue, stored(37));
 
-  editor_.Undo1Click();
+  editor_.undo();
   EXPECT_TRUE(sameBytes(before, readBytes(sheet_)));
 }
 
@@ -555,7 +555,7 @@ TEST_P(RefusedPasteTest, SaysSoAndChangesNothing) {
   const std::size_t stepsBefore = steps();
   markUnwritten(sheet_);
 
-  editor_.PasteClick(c.text);
+  editor_.paste(c.text);
 
   EXPECT_EQ(host_.errors, Lines{c.error});
   EXPECT_FALSE(written(sheet_));
@@ -585,7 +585,7 @@ TEST_F(ExchangeTest, TypedColourSetsTheEntryOnTheLevelsAsOneStep) {
   const Bytes before = readBytes(sheet_);
   const std::size_t stepsBefore = steps();
 
-  EXPECT_TRUE(editor_.EntryValueEntered("#FF7F01"));
+  EXPECT_TRUE(editor_.enterExactValue("#FF7F01"));
 
   EXPECT_EQ(host_.errors, Lines{});
   EXPECT_TRUE(sameBytes(withColours(before, 37, {{0xFF, 0x7F, 0x01}}), readBytes(sheet_)));
@@ -595,7 +595,7 @@ TEST_F(ExchangeTest, TypedColourSetsTheEntryOnTheLevelsAsOneStep) {
   EXPECT_EQ(editor_.sliders(), (SliderLevels{31, 15, 0}));
   EXPECT_EQ(host_.grid[37], 0x0078F8u);
 
-  editor_.Undo1Click();
+  editor_.undo();
   EXPECT_TRUE(sameBytes(before, readBytes(sheet_)));
   EXPECT_EQ(host_.entryValue, stored(37));
 }
@@ -604,7 +604,7 @@ TEST_F(ExchangeTest, TextThatIsNoColourChangesNothing) {
   const Bytes before = readBytes(sheet_);
   markUnwritten(sheet_);
   for (const char* text : {"", "#", "#12345", "#1234567", "#12345G", "red", "# 123456"}) {
-    EXPECT_FALSE(editor_.EntryValueEntered(text)) << text;
+    EXPECT_FALSE(editor_.enterExactValue(text)) << text;
   }
   EXPECT_EQ(host_.log, Lines{});
   EXPECT_FALSE(written(sheet_));
@@ -615,7 +615,7 @@ TEST_F(ExchangeTest, ValueFollowsTheSelectedEntryAndTheSliders) {
   pressCell(200);
   releaseCell(200);
   EXPECT_EQ(host_.entryValue, stored(200));
-  editor_.TrackBar1Change(3);
+  editor_.setChannel(Channel::Red, 3);
   EXPECT_EQ(host_.entryValue, stored(200));
   EXPECT_EQ(sheet::levelsOf(stored(200)).red, 3);
 }

@@ -27,50 +27,50 @@ struct Command {
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> all = {
-      {"SliderNotification", [](PaletteEditor& e, FakeWindowHost&) { e.TrackBar2Change(5); }},
-      {"GridPress",
-       [](PaletteEditor& e, FakeWindowHost&) { e.Image2MouseDown(cellX(33), cellY(33)); }},
+      {"SliderNotification",
+       [](PaletteEditor& e, FakeWindowHost&) { e.setChannel(Channel::Green, 5); }},
+      {"GridPress", [](PaletteEditor& e, FakeWindowHost&) { e.pressEntry(33); }},
       {"ColorEditRelease",
        [](PaletteEditor& e, FakeWindowHost&) {
-         e.Button1Click();
-         e.Image2MouseUp(cellX(37), cellY(37));
+         e.chooseMode(EditMode::None);
+         e.releaseOnEntry(37);
        }},
       {"CopySingleRelease",
        [](PaletteEditor& e, FakeWindowHost&) {
-         e.Button2Click();
-         e.Image2MouseUp(cellX(37), cellY(37));
+         e.chooseMode(EditMode::Single);
+         e.releaseOnEntry(37);
        }},
       {"CopyRowRelease",
        [](PaletteEditor& e, FakeWindowHost&) {
-         e.Button4Click();
-         e.Image2MouseUp(cellX(37), cellY(37));
+         e.chooseMode(EditMode::Row);
+         e.releaseOnEntry(37);
        }},
-      {"NullPalette", [](PaletteEditor& e, FakeWindowHost&) { e.Button10Click(); }},
-      {"ConvertToNew", [](PaletteEditor& e, FakeWindowHost&) { e.Converttonewlurvan1Click(); }},
-      {"RevertToOld", [](PaletteEditor& e, FakeWindowHost&) { e.Reverttooldlurvan1Click(); }},
+      {"NullPalette", [](PaletteEditor& e, FakeWindowHost&) { e.nullPalette(); }},
+      {"ConvertToNew", [](PaletteEditor& e, FakeWindowHost&) { e.convertToNewLayout(); }},
+      {"RevertToOld", [](PaletteEditor& e, FakeWindowHost&) { e.revertToOldLayout(); }},
       {"PickerPress",
        [](PaletteEditor& e, FakeWindowHost& h) {
          h.picker = [](int, int) -> DisplayColor { return 0x406080; };
-         e.Image3MouseDown(10, 10);
+         e.pickerPress(10, 10);
        }},
       {"HueSliderDrag",
        [](PaletteEditor& e, FakeWindowHost&) {
-         e.RangeSliderGestureBegan(RangeSlider::Hue);
-         e.RangeSliderChange(RangeSlider::Hue, 40);
-         e.RangeSliderChange(RangeSlider::Hue, 50);
-         e.RangeSliderGestureEnded(RangeSlider::Hue);
+         e.beginRangeDrag(RangeSlider::Hue);
+         e.setRangeLevel(RangeSlider::Hue, 40);
+         e.setRangeLevel(RangeSlider::Hue, 50);
+         e.endRangeDrag(RangeSlider::Hue);
        }},
       {"SwapChannels",
-       [](PaletteEditor& e, FakeWindowHost&) { e.SwapChannelsClick(sheet::ChannelOrder::Bgr); }},
+       [](PaletteEditor& e, FakeWindowHost&) { e.swapChannels(sheet::ChannelOrder::Bgr); }},
       {"CopyRangeByAltDrag",
        [](PaletteEditor& e, FakeWindowHost&) {
-         e.Image2MouseDown(cellX(0), cellY(0), {.alt = true});
-         e.Image2MouseUp(cellX(37), cellY(37));
+         e.pressEntry(0, {.alt = true});
+         e.releaseOnEntry(37);
        }},
       {"SwapEntries",
        [](PaletteEditor& e, FakeWindowHost&) {
-         e.ToggleSelection(9);
-         e.SwapEntriesClick();
+         e.toggleEntry(9);
+         e.swapSelectedEntries();
        }},
   };
   return all;
@@ -80,7 +80,7 @@ class SheetCommandFailureTest : public EditorTest, public ::testing::WithParamIn
 
 TEST_P(SheetCommandFailureTest, WithoutASheetFailsClearlyAndTouchesNoFile) {
   WorkingDirectory inTemp(dir_);
-  editor_.FormCreate();
+  editor_.windowCreated();
   host_.clearLog();
 
   EXPECT_NO_THROW(GetParam().run(editor_, host_));
@@ -111,9 +111,9 @@ INSTANTIATE_TEST_SUITE_P(Commands, SheetCommandFailureTest, ::testing::ValuesIn(
 using FailureTest = EditorTest;
 
 TEST_F(FailureTest, GridPressWithoutASheetStopsAtTheFirstChangedLevel) {
-  editor_.FormCreate();
+  editor_.windowCreated();
 
-  EXPECT_NO_THROW(editor_.Image2MouseDown(cellX(33), cellY(33)));
+  EXPECT_NO_THROW(editor_.pressEntry(33));
 
   // The grid is still white: red goes to 31 and its write fails; green and blue are never set.
   EXPECT_EQ(host_.errors.size(), 1u);
@@ -184,7 +184,7 @@ TEST_F(FailureTest, PictureReloadFailingAfterACommitKeepsTheWriteAndTheRedrawnGr
   startWith(sheet);
   host_.unloadablePictures.insert(sheet);
 
-  EXPECT_NO_THROW(editor_.TrackBar1Change(9));
+  EXPECT_NO_THROW(editor_.setChannel(Channel::Red, 9));
 
   EXPECT_EQ(host_.errors.size(), 1u);
   EXPECT_EQ(entryAt(readBytes(sheet), 0), (Entry{0, 0, 72, 0x11}));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "EditorTestSupport.h"
+#include "editor/GridGeometry.h"
 #include "sheet/Layout.h"
 #include "sheet/PaletteRows.h"
 
@@ -38,20 +39,6 @@ Bytes previewed(Bytes file, int spriteNibble, int portraitNibble, bool oldPortra
   return file;
 }
 
-void clickMode(PaletteEditor& editor, EditMode mode) {
-  switch (mode) {
-    case EditMode::None:
-      editor.Button1Click();
-      break;
-    case EditMode::Single:
-      editor.Button2Click();
-      break;
-    case EditMode::Row:
-      editor.Button4Click();
-      break;
-  }
-}
-
 struct ModeCase {
   const char* name;
   friend void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
@@ -63,12 +50,12 @@ class ModeButtonTest : public EditorTest, public ::testing::WithParamInterface<M
 
 TEST_P(ModeButtonTest, SetsAndShowsTheMode) {
   const ModeCase& c = GetParam();
-  editor_.FormCreate();
+  editor_.windowCreated();
   EXPECT_EQ(editor_.mode(), EditMode::None);
-  editor_.Button4Click();
+  editor_.chooseMode(EditMode::Row);
   host_.clearLog();
 
-  clickMode(editor_, c.mode);
+  editor_.chooseMode(c.mode);
 
   EXPECT_EQ(editor_.mode(), c.mode);
   EXPECT_EQ(host_.log, Lines{c.shown});
@@ -87,8 +74,7 @@ struct ReleaseCase {
   EditMode mode;
   bool oldPortrait;
   int pressed;
-  int releaseX;
-  int releaseY;
+  int released;
   int target;
   // What the copy does to the palette, from the file as the press left it.
   void (*copy)(Bytes& file);
@@ -102,14 +88,14 @@ TEST_P(ReleaseTest, CopiesThenPreviewsTheTargetRowPair) {
   const ReleaseCase& c = GetParam();
   const std::string sheet = writeSheet("a.bmp", makeSheet());
   startWith(sheet);
-  if (c.oldPortrait) editor_.Oldlurvanportraitmode1Click();
-  clickMode(editor_, c.mode);
+  if (c.oldPortrait) editor_.toggleOldPortraitLayout();
+  editor_.chooseMode(c.mode);
   pressCell(c.pressed);
   const Bytes afterPress = readBytes(sheet);
   host_.clearLog();
   snapshotAtEachGrid(sheet);
 
-  editor_.Image2MouseUp(c.releaseX, c.releaseY);
+  releaseCell(c.released);
 
   EXPECT_EQ(host_.errors, Lines{});
   Bytes expected = afterPress;
@@ -141,27 +127,22 @@ void copyRow2To9(Bytes& file) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, ReleaseTest,
     ::testing::Values(
-        // Row 12 is previewed as sprite row 4, portrait row 12: changepalette(5, 13).
-        ReleaseCase{"CopySingle3To200", EditMode::Single, false, 3, cellX(200), cellY(200), 200,
+        // Row 12 is previewed as sprite row 4, portrait row 12.
+        ReleaseCase{"CopySingle3To200", EditMode::Single, false, 3, 200, 200, copyEntry3To200, 4,
+                    12},
+        ReleaseCase{"CopySingleWithOldPortrait", EditMode::Single, true, 3, 200, 200,
                     copyEntry3To200, 4, 12},
-        ReleaseCase{"CopySingleWithOldPortrait", EditMode::Single, true, 3, cellX(200), cellY(200),
-                    200, copyEntry3To200, 4, 12},
-        // Anywhere in row 9, here its last pixel: changepalette(2, 10).
-        ReleaseCase{"CopyRow2To9", EditMode::Row, false, 37, 191, 9 * 12 + 11, 9, copyRow2To9, 1,
-                    9},
+        // Anywhere in row 9, here its last entry: sprite row 1, portrait row 9.
+        ReleaseCase{"CopyRow2To9", EditMode::Row, false, 37, 9 * 16 + 15, 9, copyRow2To9, 1, 9},
         // A plain click copies the entry onto itself and only previews.
-        ReleaseCase{"CopySingleOntoItself", EditMode::Single, false, 20, cellX(20), cellY(20), 20,
-                    nullptr, 1, 9},
-        // Both give changepalette(3, 11).
-        ReleaseCase{"ColorEditOn37", EditMode::None, false, 37, cellX(37), cellY(37), 37, nullptr,
-                    2, 10},
-        ReleaseCase{"ColorEditOn165", EditMode::None, false, 165, cellX(165), cellY(165), 165,
-                    nullptr, 2, 10},
-        ReleaseCase{"ColorEditOn37WithOldPortrait", EditMode::None, true, 37, cellX(37), cellY(37),
-                    37, nullptr, 2, 10},
+        ReleaseCase{"CopySingleOntoItself", EditMode::Single, false, 20, 20, 20, nullptr, 1, 9},
+        // Both preview sprite row 2, portrait row 10.
+        ReleaseCase{"ColorEditOn37", EditMode::None, false, 37, 37, 37, nullptr, 2, 10},
+        ReleaseCase{"ColorEditOn165", EditMode::None, false, 165, 165, 165, nullptr, 2, 10},
+        ReleaseCase{"ColorEditOn37WithOldPortrait", EditMode::None, true, 37, 37, 37, nullptr, 2,
+                    10},
         // The target, not the pressed source, picks the row pair.
-        ReleaseCase{"ColorEditPressElsewhere", EditMode::None, false, 3, cellX(250), cellY(250),
-                    250, nullptr, 7, 15}),
+        ReleaseCase{"ColorEditPressElsewhere", EditMode::None, false, 3, 250, 250, nullptr, 7, 15}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct OffGridCase {
@@ -178,13 +159,15 @@ TEST_P(OffGridReleaseTest, ChangesNothing) {
   const OffGridCase& c = GetParam();
   const std::string sheet = writeSheet("a.bmp", makeSheet());
   startWith(sheet);
-  clickMode(editor_, c.mode);
+  editor_.chooseMode(c.mode);
   pressCell(3);
   const Bytes before = readBytes(sheet);
   markUnwritten(sheet);
   host_.clearLog();
 
-  editor_.Image2MouseUp(c.x, c.y);
+  // The window takes a release at a pixel off the cells for a release off the grid.
+  ASSERT_FALSE(onCell(c.x, c.y));
+  editor_.releaseOffTheGrid();
 
   EXPECT_EQ(host_.log, Lines{});
   EXPECT_FALSE(written(sheet));
@@ -212,12 +195,12 @@ TEST_P(NullPaletteTest, PutsEveryPixelPortraitIncludedInRowZero) {
   const bool oldPortrait = GetParam();
   const std::string sheet = writeSheet("a.bmp", makeSheet());
   startWith(sheet);
-  if (oldPortrait) editor_.Oldlurvanportraitmode1Click();
+  if (oldPortrait) editor_.toggleOldPortraitLayout();
   ASSERT_EQ(editor_.oldPortraitMode(), oldPortrait);
   const Bytes before = readBytes(sheet);
   host_.clearLog();
 
-  editor_.Button10Click();
+  editor_.nullPalette();
 
   Bytes expected = before;
   for (std::size_t p = kPixelOffset; p < expected.size(); ++p) expected[p] &= 0x0F;
@@ -266,9 +249,9 @@ TEST_P(LayoutTest, RoundTripRestoresTheFileAndReloadsOnlyThePicture) {
   const auto run = [&](bool convert) {
     host_.clearLog();
     if (convert) {
-      editor_.Converttonewlurvan1Click();
+      editor_.convertToNewLayout();
     } else {
-      editor_.Reverttooldlurvan1Click();
+      editor_.revertToOldLayout();
     }
     EXPECT_EQ(host_.log, Lines{"loadSheetPicture(" + sheet + ")"});
   };
@@ -292,9 +275,9 @@ TEST_F(LayoutTest, TogglingTheOldPortraitSettingTwiceWritesNothing) {
   const Bytes before = readBytes(sheet);
   markUnwritten(sheet);
 
-  editor_.Oldlurvanportraitmode1Click();
+  editor_.toggleOldPortraitLayout();
   EXPECT_TRUE(editor_.oldPortraitMode());
-  editor_.Oldlurvanportraitmode1Click();
+  editor_.toggleOldPortraitLayout();
 
   EXPECT_FALSE(editor_.oldPortraitMode());
   EXPECT_EQ(host_.log, Lines{});
@@ -317,11 +300,11 @@ TEST_P(VariantClickTest, PreviewsTheRowPairAsAColorEditReleaseOnTheRowInOneStep)
   const auto [k, oldPortrait] = GetParam();
   const std::string sheet = writeSheet("a.bmp", makeSheet(levelledEntry));
   startWith(sheet);
-  if (oldPortrait) editor_.Oldlurvanportraitmode1Click();
+  if (oldPortrait) editor_.toggleOldPortraitLayout();
   const Bytes opened = readBytes(sheet);
   const std::uint8_t selected = editor_.selectedIndex();
 
-  editor_.VariantClick(k);
+  editor_.previewVariant(k);
 
   EXPECT_EQ(host_.errors, Lines{});
   const Bytes clicked = readBytes(sheet);
@@ -332,7 +315,7 @@ TEST_P(VariantClickTest, PreviewsTheRowPairAsAColorEditReleaseOnTheRowInOneStep)
   EXPECT_EQ(editor_.selectedIndex(), selected) << "a thumbnail names rows, not an entry";
   EXPECT_EQ(host_.grid, editor_.colorTable()) << "the grid is drawn again";
 
-  editor_.Undo1Click();
+  editor_.undo();
   ASSERT_TRUE(sameBytes(opened, readBytes(sheet)));
   const int entry = k * 16 + 11;
   pressCell(entry);
@@ -356,13 +339,13 @@ TEST_F(VariantTest, HoverMarksTheRowsOutsideTheLogAndNoVariantPastSevenWrites) {
   const Bytes opened = readBytes(sheet);
   markUnwritten(sheet);
 
-  editor_.VariantHover(3);
+  editor_.hoverVariant(3);
   EXPECT_EQ(host_.highlightedRows, 3);
-  editor_.VariantHover(-1);
+  editor_.hoverVariant(-1);
   EXPECT_EQ(host_.highlightedRows, -1);
   EXPECT_EQ(host_.log, Lines{});
 
-  editor_.VariantClick(8);
+  editor_.previewVariant(8);
   ASSERT_EQ(host_.errors.size(), 1u);
   EXPECT_TRUE(mentions(host_.errors[0], "no variant 8"));
   EXPECT_FALSE(written(sheet));

@@ -57,8 +57,8 @@ struct GestureCase {
 class EveryGesture : public HistoryTest, public ::testing::WithParamInterface<GestureCase> {};
 
 void pressAndRelease(PaletteEditor& editor, int from, int to) {
-  editor.Image2MouseDown(cellX(from), cellY(from));
-  editor.Image2MouseUp(cellX(to), cellY(to));
+  editor.pressEntry(from);
+  editor.releaseOnEntry(to);
 }
 
 TEST_P(EveryGesture, IsOneStepThatUndoAndRedoTakeBackAndBringAgain) {
@@ -72,13 +72,13 @@ TEST_P(EveryGesture, IsOneStepThatUndoAndRedoTakeBackAndBringAgain) {
   EXPECT_EQ(history().rows[1], GetParam().stepName);
   EXPECT_EQ(history().undoText, std::string("Undo ") + GetParam().stepName);
 
-  editor_.Undo1Click();
+  editor_.undo();
   ASSERT_EQ(host_.errors, std::vector<std::string>{});
   EXPECT_TRUE(sameBytes(before, file())) << "after undo";
   EXPECT_EQ(history().current, 0u);
   EXPECT_TRUE(history().canRedo);
 
-  editor_.Redo1Click();
+  editor_.redo();
   ASSERT_EQ(host_.errors, std::vector<std::string>{});
   EXPECT_TRUE(sameBytes(after, file())) << "after redo";
   EXPECT_EQ(history().current, 1u);
@@ -92,30 +92,29 @@ INSTANTIATE_TEST_SUITE_P(
                     "Preview rows 2 and 10"},
         GestureCase{"CopySingle",
                     [](PaletteEditor& e, FakeWindowHost&) {
-                      e.Button2Click();
+                      e.chooseMode(EditMode::Single);
                       pressAndRelease(e, 3, 200);
                     },
                     "Copy entry 3 to 200"},
         GestureCase{"CopyRow",
                     [](PaletteEditor& e, FakeWindowHost&) {
-                      e.Button4Click();
+                      e.chooseMode(EditMode::Row);
                       pressAndRelease(e, 3, 85);
                     },
                     "Copy row 0 to row 5"},
-        GestureCase{"NullPalette", [](PaletteEditor& e, FakeWindowHost&) { e.Button10Click(); },
+        GestureCase{"NullPalette", [](PaletteEditor& e, FakeWindowHost&) { e.nullPalette(); },
                     "Null palette"},
         GestureCase{"ConvertToNew",
-                    [](PaletteEditor& e, FakeWindowHost&) { e.Converttonewlurvan1Click(); },
+                    [](PaletteEditor& e, FakeWindowHost&) { e.convertToNewLayout(); },
                     "Convert to new lurvan"},
-        GestureCase{"RevertToOld",
-                    [](PaletteEditor& e, FakeWindowHost&) { e.Reverttooldlurvan1Click(); },
+        GestureCase{"RevertToOld", [](PaletteEditor& e, FakeWindowHost&) { e.revertToOldLayout(); },
                     "Revert to old lurvan"},
         GestureCase{"SliderDrag",
                     [](PaletteEditor& e, FakeWindowHost&) {
                       // Entry 0's green is at level 31; a drag down to 28 through 30 and 29.
-                      e.SliderGestureBegan();
-                      for (int level : {30, 29, 28}) e.TrackBar2Change(level);
-                      e.SliderGestureEnded();
+                      e.beginSliderDrag();
+                      for (int level : {30, 29, 28}) e.setChannel(Channel::Green, level);
+                      e.endSliderDrag();
                     },
                     "Green 31 \u2192 28 on entry 0"},
         GestureCase{"PickerDrag",
@@ -123,31 +122,31 @@ INSTANTIATE_TEST_SUITE_P(
                       host.picker = [](int x, int y) -> DisplayColor {
                         return static_cast<DisplayColor>(x * 0x010101 + y * 0x000100);
                       };
-                      e.Image3MouseDown(40, 10);
-                      e.Image3MouseMove(80, 20);
-                      e.Image3MouseUp(120, 30);
+                      e.pickerPress(40, 10);
+                      e.pickerDrag(80, 20);
+                      e.pickerRelease(120, 30);
                     },
                     "Colour of entry 0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HistoryTest, AGestureThatChangesNothingAddsNoStep) {
-  editor_.SliderGestureBegan();
-  editor_.TrackBar2Change(30);
-  editor_.TrackBar2Change(31);
-  editor_.SliderGestureEnded();
-  editor_.Image2MouseDown(cellX(5), cellY(5));
-  editor_.Image2MouseUp(500, 500);  // released off the grid
+  editor_.beginSliderDrag();
+  editor_.setChannel(Channel::Green, 30);
+  editor_.setChannel(Channel::Green, 31);
+  editor_.endSliderDrag();
+  editor_.pressEntry(5);
+  editor_.releaseOffTheGrid();
   EXPECT_EQ(history().rows.size(), 1u);
   EXPECT_FALSE(history().canUndo);
 }
 
 TEST_F(HistoryTest, UndoShowsTheEntryAgainWithoutWritingThroughTheSliders) {
-  editor_.SliderGestureBegan();
-  editor_.TrackBar1Change(5);
-  editor_.SliderGestureEnded();
+  editor_.beginSliderDrag();
+  editor_.setChannel(Channel::Red, 5);
+  editor_.endSliderDrag();
   const Bytes before = file();
   host_.clearLog();
-  editor_.Undo1Click();
+  editor_.undo();
   EXPECT_EQ(host_.count("showSliderLevel(red,0)"), 1);
   EXPECT_EQ(entryAt(file(), 0), onLevels(0));
   EXPECT_FALSE(sameBytes(before, file()));
@@ -158,8 +157,8 @@ TEST_F(HistoryTest, UndoShowsTheEntryAgainWithoutWritingThroughTheSliders) {
 TEST_F(HistoryTest, ANewStepAfterUndoDropsTheStepsPastIt) {
   pressAndRelease(editor_, 37, 37);
   pressAndRelease(editor_, 100, 100);
-  editor_.Undo1Click();
-  editor_.Button10Click();
+  editor_.undo();
+  editor_.nullPalette();
   ASSERT_EQ(history().rows.size(), 3u);
   EXPECT_EQ(history().rows[2], "Null palette");
   EXPECT_FALSE(history().canRedo);
@@ -169,14 +168,14 @@ TEST_F(HistoryTest, ClickingARowMovesTheSheetToThatState) {
   const Bytes opened = file();
   pressAndRelease(editor_, 37, 37);
   const Bytes first = file();
-  editor_.Button10Click();
-  editor_.Converttonewlurvan1Click();
-  editor_.HistoryRowClick(1);
+  editor_.nullPalette();
+  editor_.convertToNewLayout();
+  editor_.moveToHistoryRow(1);
   EXPECT_TRUE(sameBytes(first, file()));
   EXPECT_EQ(history().current, 1u);
-  editor_.HistoryRowClick(0);
+  editor_.moveToHistoryRow(0);
   EXPECT_TRUE(sameBytes(opened, file()));
-  editor_.HistoryRowClick(3);
+  editor_.moveToHistoryRow(3);
   EXPECT_EQ(history().current, 3u);
 }
 
@@ -188,7 +187,7 @@ TEST_F(HistoryTest, APressLoadsTheColourTheFileHoldsNow) {
   setEntry(changed, 37, theirs);
   writeBytes(sheetPath_, changed);
 
-  editor_.Image2MouseDown(cellX(37), cellY(37));
+  editor_.pressEntry(37);
   EXPECT_EQ(entryAt(file(), 37), theirs) << "the press wrote the old colour back";
   EXPECT_EQ(editor_.sliders(), (SliderLevels{8, 4, 2}));
   ASSERT_EQ(history().rows.size(), 2u);
@@ -198,7 +197,7 @@ TEST_F(HistoryTest, APressLoadsTheColourTheFileHoldsNow) {
 }
 
 TEST_F(HistoryTest, UndoNeverOverwritesAnotherProgramsBytes) {
-  editor_.Button2Click();
+  editor_.chooseMode(EditMode::Single);
   pressAndRelease(editor_, 3, 200);
   // Another program changes entry 200 (inside the step) and entry 9 (outside it).
   Bytes changed = file();
@@ -206,7 +205,7 @@ TEST_F(HistoryTest, UndoNeverOverwritesAnotherProgramsBytes) {
   setEntry(changed, 9, {5, 6, 7, 8});
   writeBytes(sheetPath_, changed);
 
-  editor_.Undo1Click();
+  editor_.undo();
   ASSERT_EQ(host_.errors.size(), 1u);
   EXPECT_TRUE(mentions(host_.errors[0],
                        "Cannot undo Copy entry 3 to 200: the sheet was changed "
@@ -218,7 +217,7 @@ TEST_F(HistoryTest, UndoNeverOverwritesAnotherProgramsBytes) {
   setEntry(changed, 200, onLevels(3));
   writeBytes(sheetPath_, changed);
   host_.clearLog();
-  editor_.Undo1Click();
+  editor_.undo();
   EXPECT_EQ(host_.errors, std::vector<std::string>{});
   EXPECT_EQ(entryAt(file(), 200), onLevels(200));
   EXPECT_EQ(entryAt(file(), 9), (Entry{5, 6, 7, 8}));
@@ -226,18 +225,18 @@ TEST_F(HistoryTest, UndoNeverOverwritesAnotherProgramsBytes) {
 
 TEST_F(HistoryTest, ANewEditorFindsTheHistoryAndUndoesIt) {
   const Bytes opened = file();
-  editor_.Button2Click();
+  editor_.chooseMode(EditMode::Single);
   pressAndRelease(editor_, 3, 200);
 
   FakeWindowHost host;
   PaletteEditor next(host);
   host.dialogAnswers.push_back(sheetPath_);
-  next.FormCreate();
-  next.FormActivate();
+  next.windowCreated();
+  next.windowActivated();
   ASSERT_EQ(host.errors, std::vector<std::string>{});
   ASSERT_EQ(host.history.rows.size(), 2u);
   EXPECT_EQ(host.history.rows[1], "Copy entry 3 to 200");
-  next.Undo1Click();
+  next.undo();
   EXPECT_EQ(host.errors, std::vector<std::string>{});
   EXPECT_TRUE(sameBytes(opened, file()));
 }
@@ -245,13 +244,13 @@ TEST_F(HistoryTest, ANewEditorFindsTheHistoryAndUndoesIt) {
 // One failing drag says so once, however many notifications it takes.
 TEST_F(HistoryTest, AFailingGestureShowsOneError) {
   writeBytes(sheetPath_, Bytes{'n', 'o', 't', ' ', 'a', ' ', 's', 'h', 'e', 'e', 't'});
-  editor_.SliderGestureBegan();
-  for (int level : {1, 2, 3, 4}) editor_.TrackBar1Change(level);
-  editor_.SliderGestureEnded();
+  editor_.beginSliderDrag();
+  for (int level : {1, 2, 3, 4}) editor_.setChannel(Channel::Red, level);
+  editor_.endSliderDrag();
   EXPECT_EQ(host_.errors.size(), 1u);
-  editor_.Image3MouseDown(10, 10);
-  editor_.Image3MouseMove(20, 20);
-  editor_.Image3MouseUp(30, 30);
+  editor_.pickerPress(10, 10);
+  editor_.pickerDrag(20, 20);
+  editor_.pickerRelease(30, 30);
   EXPECT_EQ(host_.errors.size(), 2u);
 }
 
@@ -274,23 +273,12 @@ class LockHeldTest : public HistoryTest {
            "); try again";
   }
 
-  void changeSlider(Channel channel, int level) {
-    switch (channel) {
-      case Channel::Red:
-        return editor_.TrackBar1Change(level);
-      case Channel::Green:
-        return editor_.TrackBar2Change(level);
-      case Channel::Blue:
-        return editor_.TrackBar3Change(level);
-    }
-  }
-
   // Lets go of the lock and polls as the window's timer does; the poll is to finish the wait.
   void letGoAndPoll() {
     host_.clearLog();
     host_.statuses.clear();
     other_.release();
-    editor_.SheetLockPoll();
+    editor_.sheetLockPoll();
     EXPECT_EQ(host_.errors, std::vector<std::string>{});
     EXPECT_FALSE(editor_.waitingForLock());
     EXPECT_EQ(host_.calls("watchSheetLock"), std::vector<std::string>{"watchSheetLock(off)"});
@@ -316,7 +304,7 @@ class RefusedSliderChange : public LockHeldTest,
 TEST_P(RefusedSliderChange, WritesNothingWhileHeldAndTheLatestOnceFree) {
   const RefusedCase& c = GetParam();
   const Bytes before = file();
-  for (const auto& [channel, level] : c.changes) changeSlider(channel, level);
+  for (const auto& [channel, level] : c.changes) editor_.setChannel(channel, level);
 
   EXPECT_TRUE(sameBytes(before, file()));
   EXPECT_EQ(host_.errors, std::vector<std::string>{});
@@ -326,7 +314,7 @@ TEST_P(RefusedSliderChange, WritesNothingWhileHeldAndTheLatestOnceFree) {
   EXPECT_EQ(history().rows.size(), 1u);
 
   host_.clearLog();
-  editor_.SheetLockPoll();
+  editor_.sheetLockPoll();
   EXPECT_TRUE(sameBytes(before, file())) << "polled while the lock is held";
   EXPECT_EQ(host_.log, std::vector<std::string>{});
   EXPECT_TRUE(editor_.waitingForLock());
@@ -339,7 +327,7 @@ TEST_P(RefusedSliderChange, WritesNothingWhileHeldAndTheLatestOnceFree) {
   EXPECT_EQ(editor_.sliders(), levelsOf(c.made));
 
   // Nothing is left waiting: another poll makes no second step.
-  editor_.SheetLockPoll();
+  editor_.sheetLockPoll();
   EXPECT_EQ(history().rows.size(), 2u);
 }
 
@@ -360,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The holder changed entry 0 itself: the change refused is made over its colour, never over the
 // colour the sliders showed before.
 TEST_F(LockHeldTest, WhatTheHolderDidComesFirst) {
-  editor_.TrackBar2Change(5);
+  editor_.setChannel(Channel::Green, 5);
   Bytes theirs = file();
   setEntry(theirs, 0, {16, 128, 64, 0});
   writeBytes(sheetPath_, theirs);
@@ -377,8 +365,8 @@ TEST_F(LockHeldTest, WhatTheHolderDidComesFirst) {
 // then, and it is not made on the one they show now.
 TEST_F(LockHeldTest, AChangeForAnEntryNoLongerSelectedIsDropped) {
   const Bytes before = file();
-  editor_.TrackBar2Change(5);
-  editor_.SheetPixelPicked(33);
+  editor_.setChannel(Channel::Green, 5);
+  editor_.pickEntryFromSheet(33);
 
   letGoAndPoll();
   EXPECT_TRUE(sameBytes(before, file()));

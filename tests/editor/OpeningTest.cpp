@@ -1,5 +1,5 @@
-// Start-up, File Open, FormShow and Exit: which sheet is open afterwards, and what the editor
-// asks of the window on the way.
+// Start-up, File Open, the window shown and Exit: which sheet is open afterwards, and what the
+// editor asks of the window on the way.
 
 #include <gtest/gtest.h>
 
@@ -40,11 +40,11 @@ TEST_F(OpeningTest, StartUpOpenShowsTheSheetAndLoadsEntryZeroWithoutWriting) {
   markUnwritten(sheet);
   const std::string cwd = fs::current_path().string();
 
-  editor_.FormCreate();
+  editor_.windowCreated();
   EXPECT_EQ(editor_.startDirectory(), cwd);
   host_.clearLog();
   host_.dialogAnswers.push_back(sheet);
-  editor_.FormActivate();
+  editor_.windowActivated();
 
   const Lines expected = {"askOpenFile(" + cwd + ")",
                           "loadSheetPicture(" + sheet + ")",
@@ -95,8 +95,8 @@ TEST_P(StartUpTest, EndsStartUpModeHoweverTheRequestEnds) {
     if (call.starts_with("askOpenFile")) startupDuringDialog.push_back(editor_.startupMode());
   };
 
-  editor_.FormCreate();
-  editor_.FormActivate();
+  editor_.windowCreated();
+  editor_.windowActivated();
 
   EXPECT_FALSE(editor_.startupMode());
   EXPECT_EQ(editor_.currentPath(), c.opened ? chosen : "");
@@ -112,7 +112,7 @@ TEST_P(StartUpTest, EndsStartUpModeHoweverTheRequestEnds) {
 
   // A later cancel never closes the window, whatever the start-up request did.
   host_.clearLog();
-  editor_.Open1Click();
+  editor_.openSheet();
   EXPECT_EQ(host_.count("closeWindow"), 0);
   EXPECT_EQ(startupDuringDialog, (std::vector<bool>{true, false}));
 }
@@ -131,7 +131,7 @@ TEST_F(OpeningTest, LaterCancelKeepsSheetSelectionAndMode) {
   const std::string sheet = writeSheet("a.bmp", makeSheet());
   startWith(sheet);
   pressCell(37);
-  editor_.Button4Click();
+  editor_.chooseMode(EditMode::Row);
   const SliderLevels levels = editor_.sliders();
   markUnwritten(sheet);
   host_.clearLog();
@@ -193,7 +193,7 @@ TEST_P(RefusedOpenTest, KeepsThePreviousSheetAndWritesNothing) {
   if (c.pictureFails) host_.unloadablePictures.insert(refused);
   startWith(sheet);
   pressCell(37);
-  editor_.Button2Click();
+  editor_.chooseMode(EditMode::Single);
   const SliderLevels levels = editor_.sliders();
   markUnwritten(sheet);
   markUnwritten(refused);
@@ -246,7 +246,7 @@ TEST_F(OpeningTest, OpenDialogStartsInTheWorkingDirectoryOfTheMoment) {
   fs::create_directory(dir_ / "later");
   WorkingDirectory atStart(dir_);
   const std::string startDir = fs::current_path().string();
-  editor_.FormCreate();
+  editor_.windowCreated();
   fs::current_path(dir_ / "later");
   host_.clearLog();
 
@@ -256,14 +256,14 @@ TEST_F(OpeningTest, OpenDialogStartsInTheWorkingDirectoryOfTheMoment) {
   EXPECT_EQ(editor_.startDirectory(), startDir);
 }
 
-TEST_F(OpeningTest, FormShowWithoutSheetDoesNothing) {
-  editor_.FormCreate();
+TEST_F(OpeningTest, WindowShownWithoutSheetDoesNothing) {
+  editor_.windowCreated();
   host_.clearLog();
-  editor_.FormShow();
+  editor_.windowShown();
   EXPECT_EQ(host_.log, Lines{});
 }
 
-TEST_F(OpeningTest, FormShowRereadsTheFileAsItNowIs) {
+TEST_F(OpeningTest, WindowShownRereadsTheFileAsItNowIs) {
   const std::string sheet = writeSheet("a.bmp", makeSheet());
   startWith(sheet);
   Bytes changed = readBytes(sheet);
@@ -271,7 +271,7 @@ TEST_F(OpeningTest, FormShowRereadsTheFileAsItNowIs) {
   writeBytes(sheet, changed);
   markUnwritten(sheet);
 
-  editor_.FormShow();
+  editor_.windowShown();
 
   EXPECT_EQ(host_.log, (Lines{"drawGrid", "loadSheetPicture(" + sheet + ")"}));
   EXPECT_EQ(editor_.colorTable()[5], 0x010203u);
@@ -280,9 +280,9 @@ TEST_F(OpeningTest, FormShowRereadsTheFileAsItNowIs) {
 }
 
 TEST_F(OpeningTest, ExitClosesTheWindow) {
-  editor_.FormCreate();
+  editor_.windowCreated();
   host_.clearLog();
-  editor_.Exit1Click();
+  editor_.exit();
   EXPECT_EQ(host_.log, Lines{"closeWindow"});
 }
 

@@ -22,12 +22,6 @@ struct Twin {
   PaletteEditor editor{host};
 };
 
-void clickMode(PaletteEditor& editor, EditMode mode) {
-  if (mode == EditMode::Single) editor.Button2Click();
-  if (mode == EditMode::Row) editor.Button4Click();
-  if (mode == EditMode::None) editor.Button1Click();
-}
-
 class PickingTest : public EditorTest {
  protected:
   // Opens the sheet in the editor under test and a copy of it in the twin.
@@ -36,15 +30,15 @@ class PickingTest : public EditorTest {
     twinSheet_ = writeSheet("pressed.bmp", bytes);
     startWith(sheet_);
     twin_.host.dialogAnswers.push_back(twinSheet_);
-    twin_.editor.FormCreate();
-    twin_.editor.FormActivate();
+    twin_.editor.windowCreated();
+    twin_.editor.windowActivated();
     twin_.host.clearLog();
   }
 
   // A press on entry `index`'s cell and a release off the cells: the selection alone.
   void pressAndLetGo(PaletteEditor& editor, int index) {
-    editor.Image2MouseDown(cellX(index), cellY(index));
-    editor.Image2MouseUp(-1, -1);
+    editor.pressEntry(index);
+    editor.releaseOffTheGrid();
   }
 
   // The calls `host` saw, the sheet's path taken out of them.
@@ -97,13 +91,13 @@ TEST_P(EyedropperTest, ChoosesTheEntryAsAPressDoesAndWritesNothing) {
   const PickCase& c = GetParam();
   openBoth();
   for (PaletteEditor* editor : {&editor_, &twin_.editor}) {
-    clickMode(*editor, c.mode);
+    editor->chooseMode(c.mode);
     pressAndLetGo(*editor, c.before);
   }
   const Bytes before = readBytes(sheet_);
   const std::size_t rows = editor_.historyView().rows.size();
 
-  editor_.SheetPixelPicked(static_cast<std::uint8_t>(c.picked));
+  editor_.pickEntryFromSheet(static_cast<std::uint8_t>(c.picked));
   pressAndLetGo(twin_.editor, c.picked);
 
   EXPECT_TRUE(sameBytes(before, readBytes(sheet_)));
@@ -142,13 +136,13 @@ class GridArrowTest : public PickingTest, public ::testing::WithParamInterface<A
 TEST_P(GridArrowTest, MovesTheSelectionAsTheEyedropperWouldSelect) {
   const ArrowCase& c = GetParam();
   openBoth();
-  editor_.SheetPixelPicked(static_cast<std::uint8_t>(c.from));
-  twin_.editor.SheetPixelPicked(static_cast<std::uint8_t>(c.from));
+  editor_.pickEntryFromSheet(static_cast<std::uint8_t>(c.from));
+  twin_.editor.pickEntryFromSheet(static_cast<std::uint8_t>(c.from));
   host_.clearLog();
   twin_.host.clearLog();
 
-  editor_.GridArrowPressed(c.columns, c.rows);
-  twin_.editor.SheetPixelPicked(static_cast<std::uint8_t>(c.to));
+  editor_.moveSelection(c.columns, c.rows);
+  twin_.editor.pickEntryFromSheet(static_cast<std::uint8_t>(c.to));
 
   EXPECT_EQ(editor_.selectedIndex(), c.to);
   EXPECT_TRUE(sameAsTheTwin());
@@ -168,15 +162,15 @@ INSTANTIATE_TEST_SUITE_P(Keys, GridArrowTest,
 
 TEST_F(PickingTest, EnterPreviewsAsAClickInColorEditModeWhateverTheMode) {
   openBoth();
-  editor_.SheetPixelPicked(37);
-  editor_.Button2Click();
-  twin_.editor.SheetPixelPicked(37);
+  editor_.pickEntryFromSheet(37);
+  editor_.chooseMode(EditMode::Single);
+  twin_.editor.pickEntryFromSheet(37);
   host_.clearLog();
   twin_.host.clearLog();
 
-  editor_.GridEnterPressed();
-  twin_.editor.Image2MouseDown(cellX(37), cellY(37));
-  twin_.editor.Image2MouseUp(cellX(37), cellY(37));
+  editor_.previewSelectedRow();
+  twin_.editor.pressEntry(37);
+  twin_.editor.releaseOnEntry(37);
 
   EXPECT_TRUE(sameBytes(readBytes(twinSheet_), readBytes(sheet_)));
   EXPECT_EQ(editor_.historyView().rows.back(), "Preview rows 2 and 10");
@@ -190,22 +184,22 @@ TEST_F(PickingTest, SavedIsSaidAfterEveryWriteAndOnlyThen) {
   openBoth();
   EXPECT_EQ(host_.saved, Lines{});
 
-  editor_.TrackBar1Change(20);
+  editor_.setChannel(Channel::Red, 20);
   EXPECT_EQ(host_.saved, Lines{"picked.bmp"});
-  editor_.TrackBar1Change(20);
+  editor_.setChannel(Channel::Red, 20);
   EXPECT_EQ(host_.saved.size(), 1u) << "the same level again writes the same bytes";
 
-  editor_.SheetPixelPicked(0);
-  editor_.SheetPixelPicked(37);
+  editor_.pickEntryFromSheet(0);
+  editor_.pickEntryFromSheet(37);
   EXPECT_EQ(host_.saved.size(), 1u) << "choosing an entry writes nothing, on the levels or not";
 
   // Another program's change is read, not written.
   Bytes outside = readBytes(sheet_);
   outside[sheet::kPixelOffset + 9] ^= 0xFF;
   writeBytes(sheet_, outside);
-  editor_.SheetChangedOutside();
+  editor_.sheetChangedOutside();
   EXPECT_EQ(host_.saved.size(), 1u);
-  editor_.Undo1Click();
+  editor_.undo();
   EXPECT_EQ(host_.saved, (Lines{"picked.bmp", "picked.bmp"})) << "an undo writes";
 }
 
@@ -215,7 +209,7 @@ TEST_F(PickingTest, OpenRecentOpensWithoutAskingAndNamesTheSheet) {
   startWith(first);
   EXPECT_EQ(host_.opened, Lines{first});
 
-  editor_.OpenRecentClick(second);
+  editor_.openRecent(second);
 
   EXPECT_EQ(host_.count("askOpenFile"), 0);
   EXPECT_EQ(editor_.currentPath(), second);
@@ -228,7 +222,7 @@ TEST_F(PickingTest, ARefusedFileSaysWhatTheEditorOpens) {
   const std::string sheet = writeSheet("a.bmp", makeSheet());
   startWith(sheet);
 
-  editor_.OpenRecentClick(text);
+  editor_.openRecent(text);
 
   EXPECT_EQ(host_.errors, Lines{"Only 8-bit BMP sheets of 256 x 488 pixels can be opened: not a "
                                 "sheet: magic \"hi\", expected \"BM\" (" +

@@ -57,9 +57,7 @@ class RangeTest : public EditorTest {
     host_.clearLog();
   }
 
-  void pressWith(int index, Modifiers keys) {
-    editor_.Image2MouseDown(cellX(index), cellY(index), keys);
-  }
+  void pressWith(int index, Modifiers keys) { editor_.pressEntry(index, keys); }
   void clickWith(int index, Modifiers keys) {
     pressWith(index, keys);
     releaseCell(index);
@@ -102,10 +100,10 @@ TEST_P(SelectTest, ChangesTheSelectionAlone) {
     case EditMode::None:
       break;
     case EditMode::Single:
-      editor_.Button2Click();
+      editor_.chooseMode(EditMode::Single);
       break;
     case EditMode::Row:
-      editor_.Button4Click();
+      editor_.chooseMode(EditMode::Row);
       break;
   }
   const Bytes before = readBytes(sheet_);
@@ -122,10 +120,10 @@ TEST_P(SelectTest, ChangesTheSelectionAlone) {
         clickWith(index, control());
         break;
       case Press::SelectRow:
-        editor_.SelectRowClick();
+        editor_.selectRow();
         break;
       case Press::Escape:
-        editor_.ClearSelection();
+        editor_.selectOneEntry();
         break;
     }
   }
@@ -186,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RangeTest, APlainPressWorksOnItsEntryAloneAndEndsTheRange) {
   openWithSelected(10);
   clickWith(21, shift());
-  editor_.Button2Click();
+  editor_.chooseMode(EditMode::Single);
   pressCell(12);
   const Bytes afterPress = readBytes(sheet_);
 
@@ -202,10 +200,8 @@ TEST_F(RangeTest, APlainPressWorksOnItsEntryAloneAndEndsTheRange) {
 
 TEST_F(RangeTest, PressesOffTheCellsChangeNothing) {
   openWithSelected(10);
-  editor_.Image2MouseDown(192, 5, shift());
-  editor_.Image2MouseUp(192, 5);
-  editor_.Image2MouseDown(40, 192, control());
-  editor_.Image2MouseUp(40, 192);
+  editor_.pressOffTheGrid();
+  editor_.releaseOffTheGrid();
   EXPECT_EQ(editor_.selection(), Selection{10});
   EXPECT_EQ(host_.log, Lines{});
 }
@@ -222,9 +218,9 @@ struct ToolCase {
 };
 
 void hueDrag(PaletteEditor& e, RangeSlider slider, std::vector<int> values) {
-  e.RangeSliderGestureBegan(slider);
-  for (int v : values) e.RangeSliderChange(slider, v);
-  e.RangeSliderGestureEnded(slider);
+  e.beginRangeDrag(slider);
+  for (int v : values) e.setRangeLevel(slider, v);
+  e.endRangeDrag(slider);
 }
 
 // The slider tools compute from the colours the gesture began with, whatever they wrote on the
@@ -242,7 +238,7 @@ std::function<void(sheet::SheetBuffer&, const Selection&)> withOrder(sheet::Chan
 }
 
 std::function<void(PaletteEditor&, FakeWindowHost&)> swapping(sheet::ChannelOrder order) {
-  return [=](PaletteEditor& e, FakeWindowHost&) { e.SwapChannelsClick(order); };
+  return [=](PaletteEditor& e, FakeWindowHost&) { e.swapChannels(order); };
 }
 
 const std::vector<ToolCase>& toolCases() {
@@ -278,26 +274,25 @@ const std::vector<ToolCase>& toolCases() {
       {"RotateToBrg", swapping(ChannelOrder::Brg), "Rotate channels RGB \u2192 BRG",
        withOrder(ChannelOrder::Brg)},
       {"GradientRgb",
-       [](PaletteEditor& e, FakeWindowHost&) { e.GradientClick(sheet::GradientSpace::Rgb); },
-       "Gradient",
+       [](PaletteEditor& e, FakeWindowHost&) { e.gradient(sheet::GradientSpace::Rgb); }, "Gradient",
        [](sheet::SheetBuffer& b, const Selection& s) {
          sheet::fillGradient(b, s, sheet::GradientSpace::Rgb);
        }},
       {"GradientOkLab",
-       [](PaletteEditor& e, FakeWindowHost&) { e.GradientClick(sheet::GradientSpace::OkLab); },
+       [](PaletteEditor& e, FakeWindowHost&) { e.gradient(sheet::GradientSpace::OkLab); },
        "Gradient in OKLab",
        [](sheet::SheetBuffer& b, const Selection& s) {
          sheet::fillGradient(b, s, sheet::GradientSpace::OkLab);
        }},
-      {"Reverse", [](PaletteEditor& e, FakeWindowHost&) { e.ReverseClick(); }, "Reverse",
+      {"Reverse", [](PaletteEditor& e, FakeWindowHost&) { e.reverseRange(); }, "Reverse",
        sheet::reverseRange},
       {"SortByLightness",
-       [](PaletteEditor& e, FakeWindowHost&) { e.SortClick(sheet::SortKey::Lightness); },
+       [](PaletteEditor& e, FakeWindowHost&) { e.sortRange(sheet::SortKey::Lightness); },
        "Sort by lightness",
        [](sheet::SheetBuffer& b, const Selection& s) {
          sheet::sortRange(b, s, sheet::SortKey::Lightness);
        }},
-      {"SortByHue", [](PaletteEditor& e, FakeWindowHost&) { e.SortClick(sheet::SortKey::Hue); },
+      {"SortByHue", [](PaletteEditor& e, FakeWindowHost&) { e.sortRange(sheet::SortKey::Hue); },
        "Sort by hue",
        [](sheet::SheetBuffer& b, const Selection& s) {
          sheet::sortRange(b, s, sheet::SortKey::Hue);
@@ -305,15 +300,15 @@ const std::vector<ToolCase>& toolCases() {
       {"CopyRangeFromTheMenu",
        [](PaletteEditor& e, FakeWindowHost& h) {
          h.indexAnswers.push_back(40);
-         e.CopyRangeClick();
+         e.copyRangeTo();
        },
        "Copy range to 40",
        [](sheet::SheetBuffer& b, const Selection& s) { sheet::copyRange(b, s, 40); }},
       // Grabbed at entry 12 and let go of at entry 44: every entry lands 32 further on.
       {"CopyRangeByAltDrag",
        [](PaletteEditor& e, FakeWindowHost&) {
-         e.Image2MouseDown(cellX(12), cellY(12), alt());
-         e.Image2MouseUp(cellX(44), cellY(44));
+         e.pressEntry(12, alt());
+         e.releaseOnEntry(44);
        },
        "Copy range to 42",
        [](sheet::SheetBuffer& b, const Selection& s) { sheet::copyRange(b, s, 42); }},
@@ -321,7 +316,7 @@ const std::vector<ToolCase>& toolCases() {
       {"CopyRangeOverTheEnd",
        [](PaletteEditor& e, FakeWindowHost& h) {
          h.indexAnswers.push_back(250);
-         e.CopyRangeClick();
+         e.copyRangeTo();
        },
        "Copy range to 250",
        [](sheet::SheetBuffer& b, const Selection& s) { sheet::copyRange(b, s, 250); }},
@@ -359,7 +354,7 @@ TEST_P(ToolTest, IsOneStepThatUndoRestores) {
   EXPECT_EQ(host_.rangeLevels[1], 0);
   EXPECT_EQ(host_.rangeLevels[2], 0);
 
-  editor_.Undo1Click();
+  editor_.undo();
 
   EXPECT_EQ(host_.errors, Lines{});
   EXPECT_TRUE(sameBytes(before, readBytes(sheet_)));
@@ -384,11 +379,11 @@ TEST_P(DragBackTest, DraggingOutAndBackToZeroRestoresEveryByte) {
   const RangeSlider slider = GetParam().slider;
   snapshotAtEachGrid(sheet_);
 
-  editor_.RangeSliderGestureBegan(slider);
-  for (int v : {35, 100, -80, 0}) editor_.RangeSliderChange(slider, v);
+  editor_.beginRangeDrag(slider);
+  for (int v : {35, 100, -80, 0}) editor_.setRangeLevel(slider, v);
   ASSERT_EQ(snapshots_.size(), 4u);
   EXPECT_FALSE(sameBytes(before, snapshots_[1])) << "the drag changed the colours on its way";
-  editor_.RangeSliderGestureEnded(slider);
+  editor_.endRangeDrag(slider);
 
   EXPECT_EQ(host_.errors, Lines{});
   EXPECT_TRUE(sameBytes(before, readBytes(sheet_)));
@@ -417,8 +412,8 @@ class ChoiceThenHueTest : public RangeTest, public ::testing::WithParamInterface
 
 // A press and its release on entry `index`'s cell with `keys` held.
 void clickOn(PaletteEditor& e, int index, Modifiers keys) {
-  e.Image2MouseDown(cellX(index), cellY(index), keys);
-  e.Image2MouseUp(cellX(index), cellY(index));
+  e.pressEntry(index, keys);
+  e.releaseOnEntry(index);
 }
 
 TEST_P(ChoiceThenHueTest, TheShiftChangesWhatIsChosen) {
@@ -446,37 +441,34 @@ TEST_P(ChoiceThenHueTest, TheShiftChangesWhatIsChosen) {
 INSTANTIATE_TEST_SUITE_P(
     Choices, ChoiceThenHueTest,
     ::testing::Values(
-        ChoiceCase{"Press", [](PaletteEditor& e) {
-                     e.Image2MouseDown(cellX(37), cellY(37));
-                     e.Image2MouseUp(-1, -1);
+        ChoiceCase{"Press",
+                   [](PaletteEditor& e) {
+                     e.pressEntry(37);
+                     e.releaseOffTheGrid();
                    },
                    Selection{37}},
-        ChoiceCase{"Eyedropper", [](PaletteEditor& e) { e.SheetPixelPicked(37); },
-                   Selection{37}},
+        ChoiceCase{"Eyedropper", [](PaletteEditor& e) { e.pickEntryFromSheet(37); }, Selection{37}},
         ChoiceCase{"EyedropperAfterARange",
                    [](PaletteEditor& e) {
                      clickOn(e, 14, shift());
-                     e.SheetPixelPicked(37);
+                     e.pickEntryFromSheet(37);
                    },
                    Selection{37}},
-        ChoiceCase{"ArrowKey", [](PaletteEditor& e) { e.GridArrowPressed(0, 1); },
-                   Selection{26}},
-        ChoiceCase{"ShiftPressExtends",
-                   [](PaletteEditor& e) { clickOn(e, 13, shift()); },
+        ChoiceCase{"ArrowKey", [](PaletteEditor& e) { e.moveSelection(0, 1); }, Selection{26}},
+        ChoiceCase{"ShiftPressExtends", [](PaletteEditor& e) { clickOn(e, 13, shift()); },
                    span(10, 13)},
         ChoiceCase{"ArrowKeyThenShift",
                    [](PaletteEditor& e) {
-                     e.GridArrowPressed(1, 0);
+                     e.moveSelection(1, 0);
                      clickOn(e, 14, shift());
                    },
                    span(11, 14)},
-        ChoiceCase{"CtrlPressAdds",
-                   [](PaletteEditor& e) { clickOn(e, 40, control()); },
+        ChoiceCase{"CtrlPressAdds", [](PaletteEditor& e) { clickOn(e, 40, control()); },
                    Selection{10, 40}},
         ChoiceCase{"ArrowKeyThenSelectRow",
                    [](PaletteEditor& e) {
-                     e.GridArrowPressed(0, 2);
-                     e.SelectRowClick();
+                     e.moveSelection(0, 2);
+                     e.selectRow();
                    },
                    span(32, 47)}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -486,7 +478,7 @@ TEST_F(RangeTest, SwappingTwoEntriesKeepsThePictureAndUndoes) {
   clickWith(200, control());
   const Bytes before = readBytes(sheet_);
 
-  editor_.SwapEntriesClick();
+  editor_.swapSelectedEntries();
 
   EXPECT_EQ(host_.errors, Lines{});
   const Bytes after = readBytes(sheet_);
@@ -510,7 +502,7 @@ TEST_F(RangeTest, SwappingTwoEntriesKeepsThePictureAndUndoes) {
   EXPECT_EQ(editor_.document().history().name(steps() - 1), "Swap entries 10 and 200");
   EXPECT_EQ(host_.count("loadSheetPicture"), 1);
 
-  editor_.Undo1Click();
+  editor_.undo();
   EXPECT_TRUE(sameBytes(before, readBytes(sheet_)));
 }
 
@@ -519,7 +511,7 @@ TEST_F(RangeTest, SwappingEntriesNeedsExactlyTwo) {
   const Bytes before = readBytes(sheet_);
   const std::size_t stepsBefore = steps();
 
-  editor_.SwapEntriesClick();
+  editor_.swapSelectedEntries();
 
   ASSERT_EQ(host_.errors.size(), 1u);
   EXPECT_TRUE(mentions(host_.errors[0], "exactly two"));
@@ -532,9 +524,9 @@ TEST_F(RangeTest, CopyRangeAsksForTheTargetAndACancelChangesNothing) {
   const Bytes before = readBytes(sheet_);
   markUnwritten(sheet_);
 
-  editor_.CopyRangeClick();  // no answer: the user cancels
+  editor_.copyRangeTo();  // no answer: the user cancels
   host_.indexAnswers.push_back(256);
-  editor_.CopyRangeClick();
+  editor_.copyRangeTo();
 
   EXPECT_EQ(host_.calls("askEntryIndex"),
             (Lines{"askEntryIndex(Copy the selected entries to the entries from index:,26)",
@@ -550,10 +542,10 @@ TEST_F(RangeTest, AltPressOffTheSelectionGrabsNothing) {
   markUnwritten(sheet_);
   host_.clearLog();
 
-  editor_.Image2MouseDown(cellX(15), cellY(15), alt());  // the gap
-  editor_.Image2MouseUp(cellX(60), cellY(60));
-  editor_.Image2MouseDown(cellX(12), cellY(12), alt());
-  editor_.Image2MouseUp(192, 40);  // off the cells
+  editor_.pressEntry(15, alt());  // the gap
+  editor_.releaseOnEntry(60);
+  editor_.pressEntry(12, alt());
+  editor_.releaseOffTheGrid();
 
   EXPECT_EQ(host_.log, Lines{});
   EXPECT_FALSE(written(sheet_));
@@ -567,8 +559,8 @@ TEST_F(RangeTest, AnEmptySelectionGivesTheToolsNothingToDo) {
   host_.clearLog();
 
   hueDrag(editor_, RangeSlider::Hue, {40});
-  editor_.ReverseClick();
-  editor_.GradientClick(sheet::GradientSpace::Rgb);
+  editor_.reverseRange();
+  editor_.gradient(sheet::GradientSpace::Rgb);
 
   EXPECT_EQ(host_.errors, Lines{});
   EXPECT_FALSE(written(sheet_));
@@ -581,8 +573,8 @@ TEST_F(RangeTest, NotificationsOutsideAGestureAreAStepEach) {
   const Bytes before = readBytes(sheet_);
   const std::size_t stepsBefore = steps();
 
-  editor_.RangeSliderChange(RangeSlider::Lightness, 20);
-  editor_.RangeSliderChange(RangeSlider::Lightness, 20);
+  editor_.setRangeLevel(RangeSlider::Lightness, 20);
+  editor_.setRangeLevel(RangeSlider::Lightness, 20);
 
   const Selection s = editor_.selection();
   EXPECT_EQ(steps(), stepsBefore + 2);
@@ -595,12 +587,12 @@ TEST_F(RangeTest, NotificationsOutsideAGestureAreAStepEach) {
 
 TEST_F(RangeTest, AFailingDragSaysSoOnce) {
   selectTwoRowsWithAGap();
-  editor_.RangeSliderGestureBegan(RangeSlider::Hue);
-  editor_.RangeSliderChange(RangeSlider::Hue, 10);
+  editor_.beginRangeDrag(RangeSlider::Hue);
+  editor_.setRangeLevel(RangeSlider::Hue, 10);
   std::filesystem::remove(sheet_);
 
-  for (int v : {20, 30, 40}) editor_.RangeSliderChange(RangeSlider::Hue, v);
-  editor_.RangeSliderGestureEnded(RangeSlider::Hue);
+  for (int v : {20, 30, 40}) editor_.setRangeLevel(RangeSlider::Hue, v);
+  editor_.endRangeDrag(RangeSlider::Hue);
 
   EXPECT_EQ(host_.errors.size(), 1u);
   EXPECT_EQ(host_.rangeLevels[0], 0);

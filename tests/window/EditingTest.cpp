@@ -387,7 +387,7 @@ TEST_F(OpenFormTest, EscapeDuringAGridPressTakesItBack) {
   control<QAbstractButton>("Button2")->click();  // Copy Single
   // Entry 3 off the levels: its press writes the quantising step, which Escape takes back too.
   pokeByte(sheetPath(), entryOffset(3) + 1, 0x47);
-  form->editor().SheetChangedOutside();
+  form->editor().sheetChangedOutside();
   const std::vector<std::uint8_t> before = sheet();
   const int rows = control<QListWidget>("ListBox1")->count();
   QWidget* grid = control("Image2");

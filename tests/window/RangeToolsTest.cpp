@@ -103,6 +103,21 @@ TEST_F(RangeToolsTest, ShiftClickFramesARangeAndAHueDragIsOneStepThatUndoes) {
   EXPECT_EQ(sheet(), fixtureSheet());
 }
 
+// The grid picture's last pixel line belongs to no cell. A press there with keys held selects
+// nothing; a plain one takes the entry the line wraps to, as it always has.
+TEST_F(RangeToolsTest, PressesOnTheGridsLastPixelLine) {
+  auto* grid = control("Image2");
+  // On cells these would take entries 0 to 16, and entry 3 as well.
+  QTest::mouseClick(grid, Qt::LeftButton, Qt::ShiftModifier, {192, 5});
+  QTest::mouseClick(grid, Qt::LeftButton, Qt::ControlModifier, {40, 192});
+  EXPECT_EQ(form->editor().selection(), sheet::Selection{0});
+  EXPECT_EQ(control<QLabel>("Label13")->text(), "1 selected");
+  EXPECT_EQ(sheet(), fixtureSheet());
+
+  QTest::mouseClick(grid, Qt::LeftButton, {}, {192, 12});
+  EXPECT_EQ(form->editor().selectedIndex(), 32);
+}
+
 TEST_F(RangeToolsTest, SelectRowThenTheStripAndTheMenuRecolourIt) {
   form->activateWindow();
   ASSERT_TRUE(waitFor([&] { return form->isActiveWindow(); }));

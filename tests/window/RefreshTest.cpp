@@ -143,7 +143,7 @@ class RefreshCountTest : public RefreshTest, public ::testing::WithParamInterfac
 
 TEST_P(RefreshCountTest, ShowsItsChangeWithOneRefresh) {
   // One refresh, as a slider's change makes it: entry 0's pixels change colour.
-  const Counts one = during([&] { form->editor().TrackBar2Change(9); });
+  const Counts one = during([&] { form->editor().setChannel(editor::Channel::Green, 9); });
   ASSERT_EQ(one, (Counts{1, 1, 1})) << "a slider's change";
 
   const std::function<void()> act = GetParam().prepare(*this);

@@ -180,7 +180,7 @@ TEST_F(TwoWritersTest, TheWindowAndPaletteToolWritingAtOnceKeepEveryStepOfBoth) 
     // The eyedropper selects the entry; the exact-value field gives it its colour.
     const auto entry = static_cast<std::uint8_t>(10 + i % 10);
     const QString colour = QString::fromStdString(visitColour(0, i));
-    const bool done = windowStep([&] { editor().SheetPixelPicked(entry); }) && windowStep([&] {
+    const bool done = windowStep([&] { editor().pickEntryFromSheet(entry); }) && windowStep([&] {
       field->setText(colour);
       QTest::keyClick(field, Qt::Key_Return);
     });
@@ -204,7 +204,7 @@ TEST_F(TwoWritersTest, TheWindowAndPaletteToolWritingAtOnceKeepEveryStepOfBoth) 
   EXPECT_EQ(counted(steps), expected) << "the steps palette-tool lists";
 
   // The window catches up with the tool's last steps, and lists the same steps in the same order.
-  editor().SheetChangedOutside();
+  editor().sheetChangedOutside();
   Names rows = editor().document().rows();
   ASSERT_FALSE(rows.empty());
   rows.erase(rows.begin());

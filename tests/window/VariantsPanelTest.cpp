@@ -194,8 +194,8 @@ TEST_F(VariantsPanelTest, ShowingResizingAndFollowingWriteNothing) {
 TEST_F(VariantsPanelTest, SliderEditRepaintsTheThumbnailsLive) {
   showPanel();
   // Selects entry 0x35 without a release on the grid, which would preview.
-  form->editor().Image2MouseDown(cellCentre(0x35).x(), cellCentre(0x35).y());
-  form->editor().Image2MouseUp(-1, -1);
+  form->editor().pressEntry(0x35);
+  form->editor().releaseOffTheGrid();
   const std::vector<std::uint8_t> before = sheet();
   control<QSlider>("TrackBar2")->triggerAction(QAbstractSlider::SliderSingleStepAdd);
   ASSERT_NE(sheet(), before);
@@ -223,7 +223,7 @@ TEST_P(VariantsPreviewTest, EachThumbnailIsTheSheetViewAfterAPreviewOfItsRows) {
     clickCell(k * 16 + 9);
     ASSERT_NE(sheet(), opened) << "row " << k << " was not previewed";
     const QImage previewed = sheetView();
-    form->editor().Undo1Click();
+    form->editor().undo();
     ASSERT_EQ(sheet(), opened);
     EXPECT_TRUE(
         samePicture(scaled(previewed, area, view()->scale(), oldLayout), view()->thumbnail(k)))
@@ -251,7 +251,7 @@ TEST_F(VariantsPanelTest, ClickOnAThumbnailPreviewsItsRowsAsTheGridReleaseDoes) 
   EXPECT_EQ(rows, (std::vector<std::string>{"Opened sheet.bmp", "Preview rows 5 and 13"}));
   EXPECT_EQ(control<QListWidget>("ListBox1")->count(), 2);
 
-  form->editor().Undo1Click();
+  form->editor().undo();
   clickCell(5 * 16 + 2);
   EXPECT_EQ(sheet(), clicked);
   EXPECT_TRUE(modals.closed().empty());

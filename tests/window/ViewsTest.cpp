@@ -111,7 +111,7 @@ TEST_F(ViewsTest, StatusBarNamesTheCellUnderThePointerWithItsCount) {
 TEST_F(ViewsTest, EveryWriteSaysSavedWithTheFileName) {
   auto* saved = control<QLabel>("SavedLabel");
   EXPECT_EQ(saved->text(), "") << "opening writes nothing on the fixture's levels";
-  form->editor().TrackBar2Change(9);
+  form->editor().setChannel(editor::Channel::Green, 9);
   EXPECT_EQ(saved->text(), "Saved sheet.bmp");
   // It goes after a few seconds, and the next write brings it back.
   saved->clear();

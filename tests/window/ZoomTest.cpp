@@ -176,9 +176,9 @@ TEST_F(ZoomPanelTest, FollowsEveryChangeOfTheSheetAsADrawingFromScratch) {
 
   // Entry 0 lies in every eighth stored row: a colour change touches scattered pixels. The first
   // write brings the status bar's "Saved" note, which lays the window out again.
-  form->editor().TrackBar2Change(20);
+  form->editor().setChannel(editor::Channel::Green, 20);
   EXPECT_TRUE(showsTheFile()) << "after a colour change";
-  form->editor().TrackBar2Change(21);
+  form->editor().setChannel(editor::Channel::Green, 21);
   EXPECT_TRUE(showsTheFile()) << "after another colour change";
 
   QTest::mouseClick(control("Image2"), Qt::LeftButton, {}, QPoint(12 * 5 + 6, 12 * 2 + 6));
