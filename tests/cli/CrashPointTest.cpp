@@ -273,7 +273,9 @@ TEST_P(CrashPointTest, LeavesTheOldOrTheNewSheetWithItsHistory) {
   }
   std::string report;
   for (const std::string& b : broken) report += "\n  " + b;
-  if (operation.tears) EXPECT_GT(torn, 0) << command << ": no crash point tore the sheet";
+  if (operation.tears) {
+    EXPECT_GT(torn, 0) << command << ": no crash point tore the sheet";
+  }
   EXPECT_TRUE(broken.empty()) << command << ": " << broken.size() << " of " << 3 * points
                               << " crash points broke the sheet or its history:" << report;
 }

@@ -83,7 +83,9 @@ TEST_P(WriteAheadTest, AHalfWrittenChangeNeverBecomesAStep) {
                               }),
                sheet::FileError);
   write_fault::reset();
-  if (c.failures == 1) EXPECT_TRUE(sameFileBytes(before, sheetBytes())) << "written back at once";
+  if (c.failures == 1) {
+    EXPECT_TRUE(sameFileBytes(before, sheetBytes())) << "written back at once";
+  }
 
   // The next program to open the sheet finds it as it was before the failed change.
   {
@@ -92,8 +94,9 @@ TEST_P(WriteAheadTest, AHalfWrittenChangeNeverBecomesAStep) {
     const std::vector<std::string> reopened = next->document.rows();
     EXPECT_EQ(std::vector<std::string>(reopened.begin() + 1, reopened.end()),
               std::vector<std::string>(rows.begin() + 1, rows.end()));
-    if (c.failures != 1)
+    if (c.failures != 1) {
       EXPECT_EQ(reopened[0], "Recovered from an interrupted change: Two entries");
+    }
   }
   // The document that failed goes on from there: its step undoes back to the first bytes.
   document.endGesture();

@@ -18,11 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-Entry quantisedEntry(Entry e) {
-  return {static_cast<std::uint8_t>(e.blue & 0xF8), static_cast<std::uint8_t>(e.green & 0xF8),
-          static_cast<std::uint8_t>(e.red & 0xF8), e.reserved};
-}
-
 DisplayColor displayOf(Entry e) {
   return static_cast<DisplayColor>(e.blue) << 16 | static_cast<DisplayColor>(e.green) << 8 | e.red;
 }

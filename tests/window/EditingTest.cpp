@@ -330,23 +330,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SliderCase{"ToMinimumAtMinimum", QAbstractSlider::SliderToMinimum, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-QPoint handleCentre(QSlider* slider) {
-  QStyleOptionSlider option;
-  option.initFrom(slider);
-  option.orientation = slider->orientation();
-  option.minimum = slider->minimum();
-  option.maximum = slider->maximum();
-  option.sliderPosition = slider->sliderPosition();
-  option.sliderValue = slider->value();
-  option.singleStep = slider->singleStep();
-  option.pageStep = slider->pageStep();
-  option.tickPosition = slider->tickPosition();
-  option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
-  return slider->style()
-      ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
-      .center();
-}
-
 TEST_F(OpenFormTest, DraggingTheThumbWritesAtEveryStep) {
   auto* green = control<QSlider>("TrackBar2");
   const QPoint start = handleCentre(green);

@@ -33,21 +33,6 @@ sheet::DisplayColor frameColour(const QImage& grid, int index) {
                          editor::cellTop(static_cast<std::uint8_t>(index)));
 }
 
-QPoint handleCentre(QSlider* slider) {
-  QStyleOptionSlider option;
-  option.initFrom(slider);
-  option.orientation = slider->orientation();
-  option.minimum = slider->minimum();
-  option.maximum = slider->maximum();
-  option.sliderPosition = slider->sliderPosition();
-  option.sliderValue = slider->value();
-  option.pageStep = slider->pageStep();
-  option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
-  return slider->style()
-      ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
-      .center();
-}
-
 // Blue, green, red of entries first..last in a sheet's bytes.
 std::vector<std::uint8_t> colours(const std::vector<std::uint8_t>& sheet, int first, int last) {
   std::vector<std::uint8_t> found;

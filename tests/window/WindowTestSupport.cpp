@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
@@ -108,6 +111,23 @@ bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 5
                << "pixel (" << x << ", " << y << ") is " << std::hex << actual.pixel(x, y)
                << ", expected " << expected.pixel(x, y);
   return ::testing::AssertionSuccess();
+}
+
+QPoint handleCentre(QSlider* slider) {
+  QStyleOptionSlider option;
+  option.initFrom(slider);
+  option.orientation = slider->orientation();
+  option.minimum = slider->minimum();
+  option.maximum = slider->maximum();
+  option.sliderPosition = slider->sliderPosition();
+  option.sliderValue = slider->value();
+  option.singleStep = slider->singleStep();
+  option.pageStep = slider->pageStep();
+  option.tickPosition = slider->tickPosition();
+  option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+  return slider->style()
+      ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
+      .center();
 }
 
 }  // namespace window_test

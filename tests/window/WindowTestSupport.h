@@ -4,6 +4,8 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPoint>
+#include <QSlider>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -29,6 +31,9 @@ std::vector<std::uint8_t> fixtureSheet();
 
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> readBytes(const std::string& path);
+
+// Where a slider's thumb is drawn now, for a press that drags it.
+QPoint handleCentre(QSlider* slider);
 
 // The four bytes of palette entry `index` in a sheet's bytes.
 std::vector<std::uint8_t> entryBytes(const std::vector<std::uint8_t>& sheet, std::uint8_t index);
