@@ -252,6 +252,8 @@ class Tool {
   int importPalette();
   int runDemo();
   int showHistory();
+  // `move` (undoSheet or redoSheet) on every file, --steps steps.
+  int moveSteps(FileReport (*move)(Worker&, const std::string&, std::size_t));
 
   std::istream& in_;
   std::ostream& out_;
@@ -510,19 +512,13 @@ void Tool::defineHistory() {
   history->add_option("FILE", o_.file, "a sheet")->required();
   addWait(history, o_.batch.wait);
 
-  CLI::App* undo = command("undo", "undo the last steps of each sheet's history", [this] {
-    return onFiles([steps = o_.steps](Worker& w, const std::string& path) {
-      return undoSheet(w, path, steps);
-    });
-  });
+  CLI::App* undo = command("undo", "undo the last steps of each sheet's history",
+                           [this] { return moveSteps(undoSheet); });
   undo->add_option("--steps", o_.steps, "how many (default 1)")->check(CLI::PositiveNumber);
   addFiles(undo, o_.batch, false);
 
-  CLI::App* redo = command("redo", "redo undone steps of each sheet's history", [this] {
-    return onFiles([steps = o_.steps](Worker& w, const std::string& path) {
-      return redoSheet(w, path, steps);
-    });
-  });
+  CLI::App* redo = command("redo", "redo undone steps of each sheet's history",
+                           [this] { return moveSteps(redoSheet); });
   redo->add_option("--steps", o_.steps, "how many (default 1)")->check(CLI::PositiveNumber);
   addFiles(redo, o_.batch, false);
 }
@@ -609,6 +605,12 @@ int Tool::edit(const std::function<document::SheetCommand(Worker&)>& command) {
   const bool dryRun = o_.batch.dryRun;
   return onFiles([&command, dryRun](Worker& w, const std::string& path) {
     return editSheet(w, path, command(w), dryRun);
+  });
+}
+
+int Tool::moveSteps(FileReport (*move)(Worker&, const std::string&, std::size_t)) {
+  return onFiles([move, steps = o_.steps](Worker& w, const std::string& path) {
+    return move(w, path, steps);
   });
 }
 

@@ -158,17 +158,18 @@ void DemoSprites::ListFileDir(const std::string& startDirectory, const std::stri
   sheet::SheetFile file(sheet_);
   for (const std::string& name : names) {
     sourceName_ = name;
+    const std::string base = name.substr(0, name.size() - kExtensionLength);
+    const std::string ext = name.substr(name.size() - kExtensionLength);
     file.readWhole(joined(spriteSources, name));
-    writeSprites(release, name, keep);
+    writeSprites(release, base, ext, keep);
     file.readWhole(joined(portraitSources, name));
-    writePortraits(release, name, keep);
+    writePortraits(release, base, ext, keep);
   }
 }
 
-void DemoSprites::writeSprites(const fs::path& release, const std::string& name,
+void DemoSprites::writeSprites(const fs::path& release, const std::string& base,
+                               const std::string& ext,
                                const std::vector<sheet::FileIdentity>& keep) {
-  const std::string base = name.substr(0, name.size() - kExtensionLength);
-  const std::string ext = name.substr(name.size() - kExtensionLength);
   backUpPalette(sheet_, paletteBackup_);
   for (int k = 0; k < kSpriteRows; ++k) {
     putIntoRowZero(sheet_, paletteBackup_[k]);
@@ -178,10 +179,9 @@ void DemoSprites::writeSprites(const fs::path& release, const std::string& name,
   }
 }
 
-void DemoSprites::writePortraits(const fs::path& release, const std::string& name,
+void DemoSprites::writePortraits(const fs::path& release, const std::string& base,
+                                 const std::string& ext,
                                  const std::vector<sheet::FileIdentity>& keep) {
-  const std::string base = name.substr(0, name.size() - kExtensionLength);
-  const std::string ext = name.substr(name.size() - kExtensionLength);
   backUpPalette(sheet_, paletteBackup_);
   patchPortraitHeader(sheet_);
   for (int k = kFirstPortraitRow; k < static_cast<int>(sheet::kPaletteRows); ++k) {
