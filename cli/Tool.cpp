@@ -10,10 +10,10 @@
 #include <map>
 #include <optional>
 #include <ostream>
-#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "cli/Batch.h"
@@ -212,20 +212,48 @@ class Tool {
   int run(const std::vector<std::string>& args);
 
  private:
+  // What a subcommand does once the command line is parsed; returns the exit status.
+  using Handler = std::function<int()>;
+
+  // The subcommands, a group at a time, in the order --help lists them.
   void define();
-  CLI::App* command(const char* name, const char* description);
+  void defineReports();
+  void defineLayoutCommands();
+  void definePaletteCommands();
+  void defineRecolourTools();
+  void defineEntryTools();
+  void definePaletteFiles();
+  void defineDemo();
+  void defineHistory();
+  CLI::App* command(const char* name, const char* description, Handler handler);
+  // One of the window's Range tools: a command on the entries of --range.
+  CLI::App* rangeTool(const char* name, const char* description, Handler handler);
+
+  // The command line into the options; the exit status when that ends the run (help, the
+  // version, a usage error), nothing when a handler is to run. `named` is the command the first
+  // argument names, empty when it names none.
+  std::optional<int> parse(const std::vector<std::string>& args, const std::string& named);
   int usage(const std::string& message, const std::string& command);
   int fileFailure(const std::string& path, const std::exception& error);
 
   int edit(const std::function<document::SheetCommand(Worker&)>& command);
   int edit(const document::SheetCommand& command);
-  // The range commands; nothing when none of them was given.
-  std::optional<int> rangeCommand();
+  // The entries --range names, as the window's selection.
+  sheet::Selection selection() const;
   int onFiles(const FileTask& task);
-  int info();
+  int previewRows();
+  int convertLayout();
+  int swapTwoEntries();
+  int writeInfo();
   int exportPalette();
+  // The palette file's bytes onto standard output, for "-o -".
+  int exportToStandardOutput(palettefile::Format format,
+                             const std::vector<palettefile::Rgb>& colours);
   int importPalette();
-  int demo();
+  int runDemo();
+  int showHistory();
+  // `move` (undoSheet or redoSheet) on every file, --steps steps.
+  int moveSteps(FileReport (*move)(Worker&, const std::string&, std::size_t));
 
   std::istream& in_;
   std::ostream& out_;
@@ -236,37 +264,20 @@ class Tool {
       "of its own recorded in the sheet's history as the window records it.",
       kName};
   Options o_;
-  std::set<std::string> names_;
-  CLI::App* check_ = nullptr;
-  CLI::App* info_ = nullptr;
-  CLI::App* preview_ = nullptr;
-  CLI::App* null_ = nullptr;
-  CLI::App* convert_ = nullptr;
-  CLI::App* setEntry_ = nullptr;
-  CLI::App* copyEntry_ = nullptr;
-  CLI::App* copyRow_ = nullptr;
-  CLI::App* reverse_ = nullptr;
-  CLI::App* hue_ = nullptr;
-  CLI::App* saturation_ = nullptr;
-  CLI::App* lightness_ = nullptr;
-  CLI::App* swapChannels_ = nullptr;
-  CLI::App* gradient_ = nullptr;
-  CLI::App* sort_ = nullptr;
-  CLI::App* copyRange_ = nullptr;
-  CLI::App* swapEntries_ = nullptr;
-  CLI::App* export_ = nullptr;
-  CLI::App* import_ = nullptr;
-  CLI::App* demo_ = nullptr;
+  // What each subcommand does, by its name: the names a first argument may give.
+  std::map<std::string, Handler> handlers_;
   CLI::App* demoStandard_ = nullptr;
-  CLI::App* demoCustom_ = nullptr;
-  CLI::App* history_ = nullptr;
-  CLI::App* undo_ = nullptr;
-  CLI::App* redo_ = nullptr;
 };
 
-CLI::App* Tool::command(const char* name, const char* description) {
-  names_.insert(name);
+CLI::App* Tool::command(const char* name, const char* description, Handler handler) {
+  handlers_.emplace(name, std::move(handler));
   return app_.add_subcommand(name, description);
+}
+
+CLI::App* Tool::rangeTool(const char* name, const char* description, Handler handler) {
+  CLI::App* tool = command(name, description, std::move(handler));
+  addRange(tool, o_.range);
+  return tool;
 }
 
 void Tool::define() {
@@ -275,180 +286,241 @@ void Tool::define() {
   app_.footer(
       "Exit status: 0 when every file succeeded, 1 when any failed, 2 for a usage error.\n"
       "Run 'palette-tool COMMAND --help' for a command's options.");
+  defineReports();
+  defineLayoutCommands();
+  definePaletteCommands();
+  defineRecolourTools();
+  defineEntryTools();
+  definePaletteFiles();
+  defineDemo();
+  defineHistory();
+}
 
-  check_ = command("check", "the sheet check: \"FILE: ok\" or \"FILE: not a sheet: <reason>\"");
-  addFiles(check_, o_.batch, false, false);
+// What a sheet holds, changing nothing.
+void Tool::defineReports() {
+  CLI::App* check =
+      command("check", "the sheet check: \"FILE: ok\" or \"FILE: not a sheet: <reason>\"", [this] {
+        return onFiles([](Worker&, const std::string& path) { return checkSheet(path); });
+      });
+  addFiles(check, o_.batch, false, false);
 
-  info_ = command("info", "size, layout, the palette rows and entries the pixels use, the palette");
-  info_->add_flag("--json", o_.json,
-                  "one JSON object; a path that is not UTF-8 has U+FFFD for each bad sequence in "
-                  "\"path\", and its bytes as numbers in \"path_bytes\"");
-  info_->add_option("-o,--output", o_.output,
-                    "the file to write the report to; - (the default) "
-                    "is standard output");
-  info_->add_option("FILE", o_.file, "a sheet")->required();
+  CLI::App* info =
+      command("info", "size, layout, the palette rows and entries the pixels use, the palette",
+              [this] { return writeInfo(); });
+  info->add_flag("--json", o_.json,
+                 "one JSON object; a path that is not UTF-8 has U+FFFD for each bad sequence in "
+                 "\"path\", and its bytes as numbers in \"path_bytes\"");
+  info->add_option("-o,--output", o_.output,
+                   "the file to write the report to; - (the default) "
+                   "is standard output");
+  info->add_option("FILE", o_.file, "a sheet")->required();
+}
 
-  preview_ = command("preview",
-                     "what a Color Edit release does: every pixel into a sprite row, the portrait "
-                     "into a portrait row");
-  preview_->add_option("--sprite-row", o_.spriteRow, "0-7, row 0 at the top as the grid shows it")
+// The sheet commands on the pixels: into other palette rows, or into the other layout.
+void Tool::defineLayoutCommands() {
+  CLI::App* preview = command("preview",
+                              "what a Color Edit release does: every pixel into a sprite row, the "
+                              "portrait into a portrait row",
+                              [this] { return previewRows(); });
+  preview->add_option("--sprite-row", o_.spriteRow, "0-7, row 0 at the top as the grid shows it")
       ->required()
       ->check(CLI::Range(0, kLastSpriteRow));
-  preview_->add_option("--portrait-row", o_.portraitRow, "0-15 (default: the sprite row + 8)")
+  preview->add_option("--portrait-row", o_.portraitRow, "0-15 (default: the sprite row + 8)")
       ->check(CLI::Range(0, kLastRow));
-  preview_->add_flag("--old-layout", o_.oldLayout, "find the portrait in the old layout's place");
-  addFiles(preview_, o_.batch, true);
+  preview->add_flag("--old-layout", o_.oldLayout, "find the portrait in the old layout's place");
+  addFiles(preview, o_.batch, true);
 
-  null_ = command("null", "Null palette: every pixel, portrait included, into palette row 0");
-  null_->add_flag("--old-layout", o_.oldLayout, "find the portrait in the old layout's place");
-  addFiles(null_, o_.batch, true);
+  CLI::App* null =
+      command("null", "Null palette: every pixel, portrait included, into palette row 0",
+              [this] { return edit(document::nullPalette(o_.oldLayout)); });
+  null->add_flag("--old-layout", o_.oldLayout, "find the portrait in the old layout's place");
+  addFiles(null, o_.batch, true);
 
-  convert_ = command("convert", "Convert to new lurvan, or Revert to old lurvan");
-  convert_->add_option("--to", o_.layout, "new or old")
+  CLI::App* convert = command("convert", "Convert to new lurvan, or Revert to old lurvan",
+                              [this] { return convertLayout(); });
+  convert->add_option("--to", o_.layout, "new or old")
       ->required()
       ->check(CLI::IsMember({"new", "old"}));
-  addFiles(convert_, o_.batch, true);
+  addFiles(convert, o_.batch, true);
+}
 
-  setEntry_ = command("set-entry", "one palette entry from #RRGGBB, on the sliders' 32 levels");
-  setEntry_->add_option("INDEX", o_.index, "entry 0-255")
+// The sheet commands on palette entries and rows.
+void Tool::definePaletteCommands() {
+  CLI::App* setEntry =
+      command("set-entry", "one palette entry from #RRGGBB, on the sliders' 32 levels", [this] {
+        return edit(document::setEntryOnLevels(static_cast<std::uint8_t>(o_.index),
+                                               *sheet::parseHexColour(o_.colour)));
+      });
+  setEntry->add_option("INDEX", o_.index, "entry 0-255")
       ->required()
       ->check(CLI::Range(0, kLastEntry));
-  setEntry_->add_option("COLOUR", o_.colour, "#RRGGBB (quote it: a shell reads # as a comment)")
+  setEntry->add_option("COLOUR", o_.colour, "#RRGGBB (quote it: a shell reads # as a comment)")
       ->required()
       ->check(kColour);
-  addFiles(setEntry_, o_.batch, true);
+  addFiles(setEntry, o_.batch, true);
 
-  copyEntry_ = command("copy-entry", "all four bytes of entry FROM over entry TO, as stored");
-  copyEntry_->add_option("FROM", o_.from, "entry 0-255")
+  CLI::App* copyEntry =
+      command("copy-entry", "all four bytes of entry FROM over entry TO, as stored", [this] {
+        return edit(document::copyEntry(static_cast<std::uint8_t>(o_.from),
+                                        static_cast<std::uint8_t>(o_.to)));
+      });
+  copyEntry->add_option("FROM", o_.from, "entry 0-255")
       ->required()
       ->check(CLI::Range(0, kLastEntry));
-  copyEntry_->add_option("TO", o_.to, "entry 0-255")->required()->check(CLI::Range(0, kLastEntry));
-  addFiles(copyEntry_, o_.batch, true);
+  copyEntry->add_option("TO", o_.to, "entry 0-255")->required()->check(CLI::Range(0, kLastEntry));
+  addFiles(copyEntry, o_.batch, true);
 
-  copyRow_ = command("copy-row", "the 16 entries of palette row FROM over row TO, as stored");
-  copyRow_->add_option("FROM", o_.from, "row 0-15")->required()->check(CLI::Range(0, kLastRow));
-  copyRow_->add_option("TO", o_.to, "row 0-15")->required()->check(CLI::Range(0, kLastRow));
-  addFiles(copyRow_, o_.batch, true);
+  CLI::App* copyRow =
+      command("copy-row", "the 16 entries of palette row FROM over row TO, as stored",
+              [this] { return edit(document::copyRow(o_.from, o_.to)); });
+  copyRow->add_option("FROM", o_.from, "row 0-15")->required()->check(CLI::Range(0, kLastRow));
+  copyRow->add_option("TO", o_.to, "row 0-15")->required()->check(CLI::Range(0, kLastRow));
+  addFiles(copyRow, o_.batch, true);
+}
 
-  // The window's Range tools, each on the entries of --range as the window's selection.
-  reverse_ = command("reverse", "Reverse: the range's colours in the opposite order");
-  addRange(reverse_, o_.range);
-  addFiles(reverse_, o_.batch, true);
+// The window's Range tools that give the range's entries new colours.
+void Tool::defineRecolourTools() {
+  CLI::App* reverse = rangeTool("reverse", "Reverse: the range's colours in the opposite order",
+                                [this] { return edit(document::reverse(selection())); });
+  addFiles(reverse, o_.batch, true);
 
-  hue_ = command("hue", "Hue shift: the range's hues turned, the greys kept");
-  addRange(hue_, o_.range);
-  hue_->add_option("--degrees", o_.degrees, "-180 to 180, as the Hue slider")
+  CLI::App* hue = rangeTool("hue", "Hue shift: the range's hues turned, the greys kept",
+                            [this] { return edit(document::hueShift(selection(), o_.degrees)); });
+  hue->add_option("--degrees", o_.degrees, "-180 to 180, as the Hue slider")
       ->required()
       ->check(CLI::Range(-document::kHueShiftLimit, document::kHueShiftLimit));
-  addFiles(hue_, o_.batch, true);
+  addFiles(hue, o_.batch, true);
 
-  saturation_ = command("saturation", "Saturation: the range's colours toward full colour or grey");
-  addRange(saturation_, o_.range);
-  saturation_
+  CLI::App* saturation =
+      rangeTool("saturation", "Saturation: the range's colours toward full colour or grey",
+                [this] { return edit(document::saturation(selection(), o_.amount)); });
+  saturation
       ->add_option("--amount", o_.amount,
                    "-100 (grey) to 100 (fully saturated), as the Saturation slider")
       ->required()
       ->check(CLI::Range(-document::kAmountLimit, document::kAmountLimit));
-  addFiles(saturation_, o_.batch, true);
+  addFiles(saturation, o_.batch, true);
 
-  lightness_ = command("lightness", "Lightness: the range's colours toward white or black");
-  addRange(lightness_, o_.range);
-  lightness_
+  CLI::App* lightness =
+      rangeTool("lightness", "Lightness: the range's colours toward white or black",
+                [this] { return edit(document::lightness(selection(), o_.amount)); });
+  lightness
       ->add_option("--amount", o_.amount, "-100 (black) to 100 (white), as the Lightness slider")
       ->required()
       ->check(CLI::Range(-document::kAmountLimit, document::kAmountLimit));
-  addFiles(lightness_, o_.batch, true);
+  addFiles(lightness, o_.batch, true);
 
-  swapChannels_ = command("swap-channels", "the range's red, green and blue swapped or rotated");
-  addRange(swapChannels_, o_.range);
-  swapChannels_
+  CLI::App* swapChannels = rangeTool(
+      "swap-channels", "the range's red, green and blue swapped or rotated",
+      [this] { return edit(document::swapChannels(selection(), kChannelOrders.at(o_.order))); });
+  swapChannels
       ->add_option("--order", o_.order,
                    "the old channels the new red, green and blue are taken from: rbg, grb or bgr "
                    "swap two, gbr and brg rotate all three")
       ->required()
       ->check(CLI::IsMember(namesOf(kChannelOrders)));
-  addFiles(swapChannels_, o_.batch, true);
+  addFiles(swapChannels, o_.batch, true);
 
-  gradient_ =
-      command("gradient", "Gradient: an even ramp from the range's first colour to its last");
-  addRange(gradient_, o_.range);
-  gradient_->add_flag("--oklab", o_.oklab, "Gradient in OKLab: even steps as the eye sees them");
-  addFiles(gradient_, o_.batch, true);
+  CLI::App* gradient = rangeTool(
+      "gradient", "Gradient: an even ramp from the range's first colour to its last", [this] {
+        return edit(document::gradient(
+            selection(), o_.oklab ? sheet::GradientSpace::OkLab : sheet::GradientSpace::Rgb));
+      });
+  gradient->add_flag("--oklab", o_.oklab, "Gradient in OKLab: even steps as the eye sees them");
+  addFiles(gradient, o_.batch, true);
 
-  sort_ = command("sort", "Sort by lightness or by hue: the range's colours in ascending order");
-  addRange(sort_, o_.range);
-  sort_->add_option("--by", o_.sortKey, "lightness or hue (greys first)")
+  CLI::App* sort =
+      rangeTool("sort", "Sort by lightness or by hue: the range's colours in ascending order",
+                [this] { return edit(document::sort(selection(), kSortKeys.at(o_.sortKey))); });
+  sort->add_option("--by", o_.sortKey, "lightness or hue (greys first)")
       ->required()
       ->check(CLI::IsMember(namesOf(kSortKeys)));
-  addFiles(sort_, o_.batch, true);
+  addFiles(sort, o_.batch, true);
+}
 
-  copyRange_ = command("copy-range",
-                       "Copy range to T: the range's entries, all four bytes, to the entries from "
-                       "T on; those past 255 are left out");
-  addRange(copyRange_, o_.range);
-  copyRange_->add_option("--to", o_.to, "entry 0-255")
+// The window's Range tools that move entries: their colours, and for a swap their pixels too.
+void Tool::defineEntryTools() {
+  CLI::App* copyRange = rangeTool(
+      "copy-range",
+      "Copy range to T: the range's entries, all four bytes, to the entries from T on; those past "
+      "255 are left out",
+      [this] { return edit(document::copyRange(selection(), static_cast<std::uint8_t>(o_.to))); });
+  copyRange->add_option("--to", o_.to, "entry 0-255")->required()->check(CLI::Range(0, kLastEntry));
+  addFiles(copyRange, o_.batch, true);
+
+  CLI::App* swapEntries = command("swap-entries",
+                                  "Swap entries A and B: their colours exchanged and every pixel "
+                                  "of one turned into the other, so the picture looks the same",
+                                  [this] { return swapTwoEntries(); });
+  swapEntries->add_option("A", o_.from, "entry 0-255")
       ->required()
       ->check(CLI::Range(0, kLastEntry));
-  addFiles(copyRange_, o_.batch, true);
+  swapEntries->add_option("B", o_.to, "entry 0-255")->required()->check(CLI::Range(0, kLastEntry));
+  addFiles(swapEntries, o_.batch, true);
+}
 
-  swapEntries_ = command("swap-entries",
-                         "Swap entries A and B: their colours exchanged and every pixel of one "
-                         "turned into the other, so the picture looks the same");
-  swapEntries_->add_option("A", o_.from, "entry 0-255")
-      ->required()
-      ->check(CLI::Range(0, kLastEntry));
-  swapEntries_->add_option("B", o_.to, "entry 0-255")->required()->check(CLI::Range(0, kLastEntry));
-  addFiles(swapEntries_, o_.batch, true);
-
-  export_ = command("export", "the sheet's palette, or one row of it, as a palette file");
-  export_->add_option("--row", o_.row, "palette row 0-15 (default: all 256 entries)")
+void Tool::definePaletteFiles() {
+  CLI::App* exporting =
+      command("export", "the sheet's palette, or one row of it, as a palette file",
+              [this] { return exportPalette(); });
+  exporting->add_option("--row", o_.row, "palette row 0-15 (default: all 256 entries)")
       ->check(CLI::Range(0, kLastRow));
-  export_
+  exporting
       ->add_option(
           "--format", o_.format,
           palettefile::orList(palettefile::shortNames(true)) + " (default: by OUT's extension)")
       ->check(CLI::IsMember(palettefile::shortNames(true)));
-  export_
+  exporting
       ->add_option("-o,--output", o_.output,
                    "the palette file to write; - is standard output (give --format)")
       ->required();
-  export_->add_option("FILE", o_.file, "a sheet")->required();
+  exporting->add_option("FILE", o_.file, "a sheet")->required();
 
-  import_ = command("import",
-                    "a palette file's colours into the sheet, on the sliders' 32 levels, the "
-                    "reserved bytes kept");
-  import_
+  CLI::App* importing = command("import",
+                                "a palette file's colours into the sheet, on the sliders' 32 "
+                                "levels, the reserved bytes kept",
+                                [this] { return importPalette(); });
+  importing
       ->add_option("--row", o_.row,
                    "palette row 0-15 takes the first 16 colours (default: "
                    "the first 256 from entry 0)")
       ->check(CLI::Range(0, kLastRow));
-  import_
+  importing
       ->add_option("PALETTE", o_.palette,
                    "any palette file: " + palettefile::orList(palettefile::shortNames(false)))
       ->required();
-  addFiles(import_, o_.batch, true);
+  addFiles(importing, o_.batch, true);
+}
 
-  demo_ = command("demo", "the two demo tools on a start directory");
-  demo_->require_subcommand(1);
-  demoStandard_ = demo_->add_subcommand(
+void Tool::defineDemo() {
+  CLI::App* demo =
+      command("demo", "the two demo tools on a start directory", [this] { return runDemo(); });
+  demo->require_subcommand(1);
+  demoStandard_ = demo->add_subcommand(
       "standard", "Create default demo sprites: DIR/raw demo/*.bmp into DIR/release/");
   demoStandard_->add_option("DIR", o_.directory, "the start directory")->required();
-  demoCustom_ = demo_->add_subcommand(
+  CLI::App* custom = demo->add_subcommand(
       "custom", "Custom demo sprite: DIR/demosprite.bmp with SHEET's header and palette");
-  demoCustom_->add_option("DIR", o_.directory, "the start directory")->required();
-  demoCustom_->add_option("SHEET", o_.file, "the sheet whose palette it takes")->required();
+  custom->add_option("DIR", o_.directory, "the start directory")->required();
+  custom->add_option("SHEET", o_.file, "the sheet whose palette it takes")->required();
+}
 
-  history_ = command("history", "the sheet's history as the window's History panel lists it");
-  history_->add_option("FILE", o_.file, "a sheet")->required();
-  addWait(history_, o_.batch.wait);
+void Tool::defineHistory() {
+  CLI::App* history =
+      command("history", "the sheet's history as the window's History panel lists it",
+              [this] { return showHistory(); });
+  history->add_option("FILE", o_.file, "a sheet")->required();
+  addWait(history, o_.batch.wait);
 
-  undo_ = command("undo", "undo the last steps of each sheet's history");
-  undo_->add_option("--steps", o_.steps, "how many (default 1)")->check(CLI::PositiveNumber);
-  addFiles(undo_, o_.batch, false);
+  CLI::App* undo = command("undo", "undo the last steps of each sheet's history",
+                           [this] { return moveSteps(undoSheet); });
+  undo->add_option("--steps", o_.steps, "how many (default 1)")->check(CLI::PositiveNumber);
+  addFiles(undo, o_.batch, false);
 
-  redo_ = command("redo", "redo undone steps of each sheet's history");
-  redo_->add_option("--steps", o_.steps, "how many (default 1)")->check(CLI::PositiveNumber);
-  addFiles(redo_, o_.batch, false);
+  CLI::App* redo = command("redo", "redo undone steps of each sheet's history",
+                           [this] { return moveSteps(redoSheet); });
+  redo->add_option("--steps", o_.steps, "how many (default 1)")->check(CLI::PositiveNumber);
+  addFiles(redo, o_.batch, false);
 }
 
 int Tool::usage(const std::string& message, const std::string& command) {
@@ -465,7 +537,16 @@ int Tool::fileFailure(const std::string& path, const std::exception& error) {
 int Tool::run(const std::vector<std::string>& args) {
   const std::string first = args.size() > 1 ? args[1] : std::string();
   const bool named = !first.empty() && first.front() != '-';
-  if (named && names_.count(first) == 0) return usage("unknown command '" + first + "'", "");
+  if (named && handlers_.count(first) == 0) return usage("unknown command '" + first + "'", "");
+  if (const std::optional<int> status = parse(args, named ? first : std::string())) return *status;
+  documentOptions_.lockWait = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::duration<double>(o_.batch.wait));
+  const std::vector<CLI::App*> given = app_.get_subcommands();
+  if (given.empty()) return usage("no command given", "");
+  return handlers_.at(given.front()->get_name())();
+}
+
+std::optional<int> Tool::parse(const std::vector<std::string>& args, const std::string& named) {
   try {
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     if (!reversed.empty()) reversed.pop_back();
@@ -477,66 +558,9 @@ int Tool::run(const std::vector<std::string>& args) {
   } catch (const CLI::CallForVersion& e) {
     return app_.exit(e, out_, err_);
   } catch (const CLI::ParseError& e) {
-    return usage(e.what(), named ? first : std::string());
+    return usage(e.what(), named);
   }
-  documentOptions_.lockWait = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::duration<double>(o_.batch.wait));
-
-  if (check_->parsed())
-    return onFiles([](Worker&, const std::string& path) { return checkSheet(path); });
-  if (info_->parsed()) return info();
-  if (preview_->parsed()) {
-    const int portrait = o_.portraitRow.value_or(o_.spriteRow + kPortraitRowDistance);
-    const document::SheetCommand command =
-        document::previewRows(o_.spriteRow, portrait, o_.oldLayout);
-    return edit([&](Worker&) { return command; });
-  }
-  if (null_->parsed()) {
-    const document::SheetCommand command = document::nullPalette(o_.oldLayout);
-    return edit([&](Worker&) { return command; });
-  }
-  if (convert_->parsed()) {
-    const bool toNew = o_.layout == "new";
-    return edit([toNew](Worker& w) {
-      return toNew ? document::convertToNewLayout(w.scratch)
-                   : document::revertToOldLayout(w.scratch);
-    });
-  }
-  if (setEntry_->parsed())
-    return edit(document::setEntryOnLevels(static_cast<std::uint8_t>(o_.index),
-                                           *sheet::parseHexColour(o_.colour)));
-  if (copyEntry_->parsed()) {
-    const document::SheetCommand command =
-        document::copyEntry(static_cast<std::uint8_t>(o_.from), static_cast<std::uint8_t>(o_.to));
-    return edit([&](Worker&) { return command; });
-  }
-  if (copyRow_->parsed()) {
-    const document::SheetCommand command = document::copyRow(o_.from, o_.to);
-    return edit([&](Worker&) { return command; });
-  }
-  if (const std::optional<int> status = rangeCommand()) return *status;
-  if (export_->parsed()) return exportPalette();
-  if (import_->parsed()) return importPalette();
-  if (demo_->parsed()) return demo();
-  if (history_->parsed()) {
-    Worker worker(documentOptions_);
-    try {
-      const FileReport report = listHistory(worker, o_.file);
-      out_ << report.out;
-      err_ << report.err;
-    } catch (const std::exception& e) {
-      return fileFailure(o_.file, e);
-    }
-    return kExitSuccess;
-  }
-  const std::size_t steps = o_.steps;
-  if (undo_->parsed())
-    return onFiles(
-        [steps](Worker& w, const std::string& path) { return undoSheet(w, path, steps); });
-  if (redo_->parsed())
-    return onFiles(
-        [steps](Worker& w, const std::string& path) { return redoSheet(w, path, steps); });
-  return usage("no command given", "");
+  return std::nullopt;
 }
 
 int Tool::onFiles(const FileTask& task) {
@@ -550,30 +574,27 @@ int Tool::onFiles(const FileTask& task) {
                                                                               : kExitFailure;
 }
 
-std::optional<int> Tool::rangeCommand() {
-  const sheet::Selection selection = parseRange(o_.range).selection;
-  if (reverse_->parsed()) return edit(document::reverse(selection));
-  if (hue_->parsed()) return edit(document::hueShift(selection, o_.degrees));
-  if (saturation_->parsed()) return edit(document::saturation(selection, o_.amount));
-  if (lightness_->parsed()) return edit(document::lightness(selection, o_.amount));
-  if (swapChannels_->parsed())
-    return edit(document::swapChannels(selection, kChannelOrders.at(o_.order)));
-  if (gradient_->parsed())
-    return edit(document::gradient(
-        selection, o_.oklab ? sheet::GradientSpace::OkLab : sheet::GradientSpace::Rgb));
-  if (sort_->parsed()) return edit(document::sort(selection, kSortKeys.at(o_.sortKey)));
-  if (copyRange_->parsed())
-    return edit(document::copyRange(selection, static_cast<std::uint8_t>(o_.to)));
-  if (swapEntries_->parsed()) {
-    // The window offers the swap only with two entries selected.
-    if (o_.from == o_.to)
-      return usage(
-          "A and B must be two different entries, not " + std::to_string(o_.from) + " twice",
-          "swap-entries");
-    return edit(document::swapEntries(static_cast<std::uint8_t>(o_.from),
-                                      static_cast<std::uint8_t>(o_.to)));
-  }
-  return std::nullopt;
+sheet::Selection Tool::selection() const { return parseRange(o_.range).selection; }
+
+int Tool::previewRows() {
+  const int portrait = o_.portraitRow.value_or(o_.spriteRow + kPortraitRowDistance);
+  return edit(document::previewRows(o_.spriteRow, portrait, o_.oldLayout));
+}
+
+int Tool::convertLayout() {
+  const bool toNew = o_.layout == "new";
+  return edit([toNew](Worker& w) {
+    return toNew ? document::convertToNewLayout(w.scratch) : document::revertToOldLayout(w.scratch);
+  });
+}
+
+int Tool::swapTwoEntries() {
+  // The window offers the swap only with two entries selected.
+  if (o_.from == o_.to)
+    return usage("A and B must be two different entries, not " + std::to_string(o_.from) + " twice",
+                 "swap-entries");
+  return edit(
+      document::swapEntries(static_cast<std::uint8_t>(o_.from), static_cast<std::uint8_t>(o_.to)));
 }
 
 int Tool::edit(const document::SheetCommand& command) {
@@ -587,7 +608,25 @@ int Tool::edit(const std::function<document::SheetCommand(Worker&)>& command) {
   });
 }
 
-int Tool::info() {
+int Tool::moveSteps(FileReport (*move)(Worker&, const std::string&, std::size_t)) {
+  return onFiles([move, steps = o_.steps](Worker& w, const std::string& path) {
+    return move(w, path, steps);
+  });
+}
+
+int Tool::showHistory() {
+  Worker worker(documentOptions_);
+  try {
+    const FileReport report = listHistory(worker, o_.file);
+    out_ << report.out;
+    err_ << report.err;
+  } catch (const std::exception& e) {
+    return fileFailure(o_.file, e);
+  }
+  return kExitSuccess;
+}
+
+int Tool::writeInfo() {
   sheet::SheetBuffer buffer;
   sheet::SheetFile file(buffer);
   try {
@@ -638,24 +677,7 @@ int Tool::exportPalette() {
     return fileFailure(o_.file, e);
   }
   const std::vector<palettefile::Rgb> colours = exportColours(buffer, o_.row.value_or(-1));
-  if (toStandardOutput(o_.output)) {
-    // The palette's bytes alone: no line about them, which would join them on standard output.
-    try {
-      const std::vector<std::uint8_t> bytes =
-          palettefile::writePalette(*format, colours, fs::path(o_.file).stem().string());
-      out_.write(reinterpret_cast<const char*>(bytes.data()),
-                 static_cast<std::streamsize>(bytes.size()));
-      out_.flush();
-    } catch (const std::exception& e) {
-      err_ << toolMessage(std::string("Cannot export to standard output: ") + e.what());
-      return kExitFailure;
-    }
-    if (!out_) {
-      err_ << toolMessage("Cannot export to standard output: the write failed");
-      return kExitFailure;
-    }
-    return kExitSuccess;
-  }
+  if (toStandardOutput(o_.output)) return exportToStandardOutput(*format, colours);
   // The palette file must not take the sheet's place: a writer replaces whatever OUT names.
   const std::optional<sheet::FileIdentity> sheetFile = sheet::identityOf(o_.file);
   if (sheetFile && sheet::identityOf(o_.output) == sheetFile) {
@@ -670,6 +692,26 @@ int Tool::exportPalette() {
   }
   out_ << o_.file << ": " << colours.size() << " colours written to " << o_.output << " ("
        << palettefile::formatName(*format) << ")\n";
+  return kExitSuccess;
+}
+
+int Tool::exportToStandardOutput(palettefile::Format format,
+                                 const std::vector<palettefile::Rgb>& colours) {
+  // The palette's bytes alone: no line about them, which would join them on standard output.
+  try {
+    const std::vector<std::uint8_t> bytes =
+        palettefile::writePalette(format, colours, fs::path(o_.file).stem().string());
+    out_.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    out_.flush();
+  } catch (const std::exception& e) {
+    err_ << toolMessage(std::string("Cannot export to standard output: ") + e.what());
+    return kExitFailure;
+  }
+  if (!out_) {
+    err_ << toolMessage("Cannot export to standard output: the write failed");
+    return kExitFailure;
+  }
   return kExitSuccess;
 }
 
@@ -688,7 +730,7 @@ int Tool::importPalette() {
                                       fs::path(o_.palette).filename().string()));
 }
 
-int Tool::demo() {
+int Tool::runDemo() {
   sheet::SheetBuffer sheetBuffer;
   sheet::SheetBuffer newSheetBuffer;
   demo::DemoSprites tools(sheetBuffer, newSheetBuffer);

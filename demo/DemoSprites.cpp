@@ -106,6 +106,27 @@ std::size_t checkedPictureBytes(std::int32_t width, std::int32_t height) {
   return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
 }
 
+// The names of the sources in `folder`, sorted. A folder that is missing, is no folder or cannot
+// be listed holds no sources.
+std::vector<std::string> sourceNames(const fs::path& folder) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return {};
+  std::vector<std::string> names;
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    const std::string name = it->path().filename().string();
+    if (!hasSourceExtension(name)) continue;
+    std::error_code kindError;
+    if (it->is_directory(kindError)) continue;
+    names.push_back(name);
+  }
+  // The listing order of a directory differs between file systems and runs; by name, the files a
+  // failure leaves behind are always the same.
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 }  // namespace
 
 void DemoSprites::standardClick(const std::string& startDirectory) {
@@ -125,23 +146,7 @@ void DemoSprites::ListFileDir(const std::string& startDirectory, const std::stri
   const fs::path spriteSources = start / kSpriteSourceDir;
   const fs::path portraitSources = start / kPortraitSourceDir;
   const fs::path release = start / kReleaseDir;
-
-  // A folder that is missing, is no folder or cannot be listed holds no sources.
-  std::error_code ec;
-  fs::directory_iterator it(start / dir, ec);
-  if (ec) return;
-  std::vector<std::string> names;
-  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) break;
-    const std::string name = it->path().filename().string();
-    if (!hasSourceExtension(name)) continue;
-    std::error_code kindError;
-    if (it->is_directory(kindError)) continue;
-    names.push_back(name);
-  }
-  // The listing order of a directory differs between file systems and runs; by name, the files a
-  // failure leaves behind are always the same.
-  std::sort(names.begin(), names.end());
+  const std::vector<std::string> names = sourceNames(start / dir);
 
   std::vector<std::string> sources;
   for (const std::string& name : names) {
@@ -155,27 +160,37 @@ void DemoSprites::ListFileDir(const std::string& startDirectory, const std::stri
     sourceName_ = name;
     const std::string base = name.substr(0, name.size() - kExtensionLength);
     const std::string ext = name.substr(name.size() - kExtensionLength);
-
     file.readWhole(joined(spriteSources, name));
-    backUpPalette(sheet_, paletteBackup_);
-    for (int k = 0; k < kSpriteRows; ++k) {
-      putIntoRowZero(sheet_, paletteBackup_[k]);
-      if (!rowUsed(paletteBackup_[k])) continue;
-      sheet::SheetFile::writeNew(joined(release, base + "_S" + std::to_string(k + 1) + ext),
-                                 sheet_.data(), static_cast<std::size_t>(sheet_.bytesRead), keep);
-    }
-
+    writeSprites(release, base, ext, keep);
     file.readWhole(joined(portraitSources, name));
-    backUpPalette(sheet_, paletteBackup_);
-    patchPortraitHeader(sheet_);
-    for (int k = kFirstPortraitRow; k < static_cast<int>(sheet::kPaletteRows); ++k) {
-      putIntoRowZero(sheet_, paletteBackup_[k]);
-      if (!rowUsed(paletteBackup_[k])) continue;
-      rotatePortrait(sheet_);
-      sheet::SheetFile::writeNew(
-          joined(release, base + "_P" + std::to_string(k - kFirstPortraitRow + 1) + ext),
-          sheet_.data(), kPortraitFileSize, keep);
-    }
+    writePortraits(release, base, ext, keep);
+  }
+}
+
+void DemoSprites::writeSprites(const fs::path& release, const std::string& base,
+                               const std::string& ext,
+                               const std::vector<sheet::FileIdentity>& keep) {
+  backUpPalette(sheet_, paletteBackup_);
+  for (int k = 0; k < kSpriteRows; ++k) {
+    putIntoRowZero(sheet_, paletteBackup_[k]);
+    if (!rowUsed(paletteBackup_[k])) continue;
+    sheet::SheetFile::writeNew(joined(release, base + "_S" + std::to_string(k + 1) + ext),
+                               sheet_.data(), static_cast<std::size_t>(sheet_.bytesRead), keep);
+  }
+}
+
+void DemoSprites::writePortraits(const fs::path& release, const std::string& base,
+                                 const std::string& ext,
+                                 const std::vector<sheet::FileIdentity>& keep) {
+  backUpPalette(sheet_, paletteBackup_);
+  patchPortraitHeader(sheet_);
+  for (int k = kFirstPortraitRow; k < static_cast<int>(sheet::kPaletteRows); ++k) {
+    putIntoRowZero(sheet_, paletteBackup_[k]);
+    if (!rowUsed(paletteBackup_[k])) continue;
+    rotatePortrait(sheet_);
+    sheet::SheetFile::writeNew(
+        joined(release, base + "_P" + std::to_string(k - kFirstPortraitRow + 1) + ext),
+        sheet_.data(), kPortraitFileSize, keep);
   }
 }
 

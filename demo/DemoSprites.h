@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,13 @@ class DemoSprites {
   sheet::SheetBuffer& sheet_;
   sheet::SheetBuffer& newSheet_;
   PaletteRows paletteBackup_{};
+  // The files made from the source in the sheet buffer, named `base` and `ext`, into `release`: a
+  // sprite variant for each sprite row's palette, or a portrait for each portrait row's. Rows
+  // nobody filled in get none.
+  void writeSprites(const std::filesystem::path& release, const std::string& base,
+                    const std::string& ext, const std::vector<sheet::FileIdentity>& keep);
+  void writePortraits(const std::filesystem::path& release, const std::string& base,
+                      const std::string& ext, const std::vector<sheet::FileIdentity>& keep);
   // The files the outputs must not be: the open sheet, and during a run every source.
   std::vector<sheet::FileIdentity> kept(const std::vector<std::string>& sources) const;
 

@@ -285,6 +285,86 @@ struct PortraitStyle {
   bool beard = false;
 };
 
+// Where the face lies in the portrait: the centre and the radii of the head.
+struct Face {
+  double cx = 0;
+  double cy = 0;
+  double rx = 0;
+  double ry = 0;
+};
+
+// Outside the head: the backdrop, the shoulders and the neck.
+int bodyShade(int x, int y, const Face& face) {
+  const auto [cx, cy, rx, ry] = face;
+  int shade = 2 + y / 10;  // backdrop, darker at the top
+
+  // Shoulders and neck.
+  const double shoulder = 7.0 + (y - 24) * 2.2;
+  if (y >= 24 && std::fabs(x - cx) < shoulder) shade = (std::fabs(x - cx) < 2.5) ? 9 : 6;
+  if (y >= 21 && y <= 26 && std::fabs(x - cx) < 4) shade = 9;
+  return shade;
+}
+
+// Inside the head, `head` the pixel's distance from its centre (1 on its edge): skin, its
+// outline, and the hair unless a hat covers it.
+int skinShade(int x, int y, double head, const Face& face, PortraitStyle style) {
+  const auto [cx, cy, rx, ry] = face;
+  // Skin, brighter towards the light.
+  const double lx = (x - (cx - 3)) / rx;
+  const double ly = (y - (cy - 4)) / ry;
+  int shade = std::clamp(13 - static_cast<int>(std::lround((lx * lx + ly * ly) * 3)), 8, 13);
+  if (head > 0.82) shade = 6;  // outline
+  // Hair over the forehead, a fringe with a few dips.
+  const int hairline = static_cast<int>(cy - ry * 0.45) + ((x / 3) % 2);
+  if (!style.hat && y < hairline) shade = 4 + (x + y) % 2;
+  return shade;
+}
+
+// The features over the skin's `shade`: brows, eyes with a glint, nose, mouth, and a beard.
+int featureShade(int x, int y, double head, const Face& face, PortraitStyle style, int shade) {
+  const auto [cx, cy, rx, ry] = face;
+  const int eyeY = static_cast<int>(cy) - 1;
+  for (int side : {-1, 1}) {
+    const int ex = static_cast<int>(cx) + side * 4;
+    if (y == eyeY - 2 && std::abs(x - ex) <= 2) shade = 3;
+    if ((y == eyeY || y == eyeY + 1) && (x == ex || x == ex + 1)) shade = 1;
+    if (y == eyeY && x == ex) shade = 15;
+  }
+  if (x == static_cast<int>(cx) && y >= eyeY + 2 && y <= eyeY + 4) shade = 8;
+  if (x == static_cast<int>(cx) + 1 && y == eyeY + 4) shade = 7;
+  const int mouthY = eyeY + 7;
+  if (y == mouthY && std::abs(x - static_cast<int>(cx)) <= 3) shade = 4;
+  if (y == mouthY + 1 && std::abs(x - static_cast<int>(cx)) <= 2) shade = 11;
+  if (style.beard && y > mouthY + 1 && head > 0.25) shade = 4 + (x % 2);
+  if (style.beard && y >= mouthY - 1 && y < mouthY && std::abs(x - cx) > 1.5 &&
+      std::abs(x - cx) < 5)
+    shade = 4;  // moustache
+  return shade;
+}
+
+// A pointed hat with a wide brim, tip leaning to the right, over the pixel's `shade`.
+int hatShade(int x, int y, const Face& face, int shade) {
+  const auto [cx, cy, rx, ry] = face;
+  const double brimY = cy - ry * 0.55;
+  if (y >= brimY - 1 && y <= brimY + 1 && std::fabs(x - cx) < 14) shade = y > brimY ? 5 : 7;
+  const double coneHalf = (y - (brimY - 12)) * 0.75;
+  const double coneX = cx + (brimY - y) * 0.35;
+  if (y < brimY - 1 && coneHalf > 0 && std::fabs(x - coneX) < coneHalf) shade = (x < coneX) ? 9 : 7;
+  if (y == static_cast<int>(brimY) - 3 && std::fabs(x - coneX) < coneHalf) shade = 14;
+  return shade;
+}
+
+int portraitShade(int x, int y, const Face& face, PortraitStyle style) {
+  const double dx = (x - face.cx) / face.rx;
+  const double dy = (y - face.cy) / face.ry;
+  const double head = dx * dx + dy * dy;
+  int shade = head <= 1.0
+                  ? featureShade(x, y, head, face, style, skinShade(x, y, head, face, style))
+                  : bodyShade(x, y, face);
+  if (style.hat) shade = hatShade(x, y, face, shade);
+  return shade;
+}
+
 // A face, 48 x 32, lit from the upper left, at the portrait's new-layout place. One palette row;
 // the shades alone tell skin, hair and eyes apart.
 void drawPortrait(SheetBuffer& sheetBuffer, int paletteRow, PortraitStyle style) {
@@ -292,64 +372,10 @@ void drawPortrait(SheetBuffer& sheetBuffer, int paletteRow, PortraitStyle style)
   const int top = imageRowOf(PortraitRegion::kRows - 1);
   const int width = static_cast<int>(PortraitRegion::kColumns);
   const int height = static_cast<int>(PortraitRegion::kRows);
-  const double cx = 23.5;
-  const double cy = style.hat ? 16.0 : 14.0;
-  const double rx = 9.5;
-  const double ry = style.hat ? 10.5 : 11.5;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const double dx = (x - cx) / rx;
-      const double dy = (y - cy) / ry;
-      const double head = dx * dx + dy * dy;
-      int shade = 2 + y / 10;  // backdrop, darker at the top
-
-      // Shoulders and neck.
-      const double shoulder = 7.0 + (y - 24) * 2.2;
-      if (y >= 24 && std::fabs(x - cx) < shoulder) shade = (std::fabs(x - cx) < 2.5) ? 9 : 6;
-      if (y >= 21 && y <= 26 && std::fabs(x - cx) < 4) shade = 9;
-
-      if (head <= 1.0) {
-        // Skin, brighter towards the light.
-        const double lx = (x - (cx - 3)) / rx;
-        const double ly = (y - (cy - 4)) / ry;
-        shade = std::clamp(13 - static_cast<int>(std::lround((lx * lx + ly * ly) * 3)), 8, 13);
-        if (head > 0.82) shade = 6;  // outline
-        // Hair over the forehead, a fringe with a few dips.
-        const int hairline = static_cast<int>(cy - ry * 0.45) + ((x / 3) % 2);
-        if (!style.hat && y < hairline) shade = 4 + (x + y) % 2;
-        // Brows, eyes with a glint, nose, mouth.
-        const int eyeY = static_cast<int>(cy) - 1;
-        for (int side : {-1, 1}) {
-          const int ex = static_cast<int>(cx) + side * 4;
-          if (y == eyeY - 2 && std::abs(x - ex) <= 2) shade = 3;
-          if ((y == eyeY || y == eyeY + 1) && (x == ex || x == ex + 1)) shade = 1;
-          if (y == eyeY && x == ex) shade = 15;
-        }
-        if (x == static_cast<int>(cx) && y >= eyeY + 2 && y <= eyeY + 4) shade = 8;
-        if (x == static_cast<int>(cx) + 1 && y == eyeY + 4) shade = 7;
-        const int mouthY = eyeY + 7;
-        if (y == mouthY && std::abs(x - static_cast<int>(cx)) <= 3) shade = 4;
-        if (y == mouthY + 1 && std::abs(x - static_cast<int>(cx)) <= 2) shade = 11;
-        if (style.beard && y > mouthY + 1 && head > 0.25) shade = 4 + (x % 2);
-        if (style.beard && y >= mouthY - 1 && y < mouthY && std::abs(x - cx) > 1.5 &&
-            std::abs(x - cx) < 5)
-          shade = 4;  // moustache
-      }
-
-      if (style.hat) {
-        // A pointed hat with a wide brim, tip leaning to the right.
-        const double brimY = cy - ry * 0.55;
-        if (y >= brimY - 1 && y <= brimY + 1 && std::fabs(x - cx) < 14) shade = y > brimY ? 5 : 7;
-        const double coneHalf = (y - (brimY - 12)) * 0.75;
-        const double coneX = cx + (brimY - y) * 0.35;
-        if (y < brimY - 1 && coneHalf > 0 && std::fabs(x - coneX) < coneHalf)
-          shade = (x < coneX) ? 9 : 7;
-        if (y == static_cast<int>(brimY) - 3 && std::fabs(x - coneX) < coneHalf) shade = 14;
-      }
-
-      plot(sheetBuffer, left + x, top + y, pixelByte(paletteRow, shade));
-    }
-  }
+  const Face face{23.5, style.hat ? 16.0 : 14.0, 9.5, style.hat ? 10.5 : 11.5};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      plot(sheetBuffer, left + x, top + y, pixelByte(paletteRow, portraitShade(x, y, face, style)));
 }
 
 // ---- The sheets ---------------------------------------------------------------------------------

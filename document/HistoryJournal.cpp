@@ -190,6 +190,53 @@ class ChunkReader {
   std::unique_ptr<std::uint8_t, Release> buffer_;
 };
 
+// What a journal's header says: where its records begin, and which version wrote it.
+struct JournalHeader {
+  std::size_t pathSize = 0;
+  bool firstVersion = false;
+};
+
+// The header of the journal open as `fd`, `length` bytes long, checked with the path it covers;
+// nothing when they are not a journal of ours.
+std::optional<JournalHeader> readJournalHeader(int fd, std::uint64_t length) {
+  std::uint8_t head[kFileHeaderSize];
+  if (length < kFileHeaderSize || !readAllAt(fd, head, kFileHeaderSize, 0)) return std::nullopt;
+  const bool current = std::memcmp(head, kFileMagic, kMagicSize) == 0;
+  const bool first = std::memcmp(head, kFirstVersionMagic, kMagicSize) == 0;
+  const std::size_t pathSize = sheet::readLe32(head + kPathSizeOffset);
+  if ((!current && !first) || pathSize > kLongestPath || pathSize > length - kFileHeaderSize)
+    return std::nullopt;
+  std::vector<std::uint8_t> covered(head, head + kHeaderChecksumOffset);
+  covered.resize(kHeaderChecksumOffset + pathSize);
+  if (!readAllAt(fd, covered.data() + kHeaderChecksumOffset, pathSize, kFileHeaderSize) ||
+      XXH3_64bits(covered.data(), covered.size()) != readLe64(head + kHeaderChecksumOffset))
+    return std::nullopt;
+  return JournalHeader{pathSize, first};
+}
+
+// The payload of the whole record at `at`, checked against its header; nothing where the records
+// end: no room for a header, no record magic, a payload shorter than `smallestPayload` or too
+// large, a record cut short or failing its checksum. The view lasts until the reader's next; the
+// bytes from `keepFrom` on stay in its buffer with it.
+std::optional<std::span<const std::uint8_t>> framedPayload(ChunkReader& reader, std::uint64_t at,
+                                                           std::uint64_t end,
+                                                           std::size_t smallestPayload,
+                                                           std::uint64_t keepFrom) {
+  if (end - at < kRecordHeaderSize) return std::nullopt;
+  const std::uint8_t* record = reader.view(at, kRecordHeaderSize, keepFrom);
+  if (record == nullptr || std::memcmp(record, kRecordMagic, sizeof kRecordMagic) != 0)
+    return std::nullopt;
+  const std::size_t payload = sheet::readLe32(record + kPayloadSizeOffset);
+  if (payload < smallestPayload || payload > kLargestPayload ||
+      payload > end - at - kRecordHeaderSize)
+    return std::nullopt;
+  record = reader.view(at, kRecordHeaderSize + payload, keepFrom);
+  if (record == nullptr) return std::nullopt;
+  const std::uint8_t* p = record + kRecordHeaderSize;
+  if (recordChecksum(record, p, payload) != readLe64(record + kChecksumOffset)) return std::nullopt;
+  return std::span<const std::uint8_t>(p, payload);
+}
+
 std::string reasonFor(const std::string& what, const std::string& path, int code) {
   return "cannot " + what + " " + path + ": " + std::strerror(code);
 }
@@ -340,10 +387,8 @@ bool HistoryJournal::startEmpty() {
   return true;
 }
 
-void HistoryJournal::open(const std::string& folder, const std::string& canonicalPath,
-                          sheet::FileIdentity identity, History& history) {
-  close();
-  history.clear();
+void HistoryJournal::reset(const std::string& folder, const std::string& canonicalPath,
+                           sheet::FileIdentity identity) {
   problem_.clear();
   broken_ = false;
   setAside_.clear();
@@ -356,6 +401,13 @@ void HistoryJournal::open(const std::string& folder, const std::string& canonica
   canonical_ = canonicalPath;
   identity_ = identity;
   path_ = journalPath(folder, canonicalPath);
+}
+
+void HistoryJournal::open(const std::string& folder, const std::string& canonicalPath,
+                          sheet::FileIdentity identity, History& history) {
+  close();
+  history.clear();
+  reset(folder, canonicalPath, identity);
 
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -375,30 +427,14 @@ void HistoryJournal::open(const std::string& folder, const std::string& canonica
     return;
   }
 
-  // The header and the path it covers; anything else is not a journal of ours.
-  std::uint8_t head[kFileHeaderSize];
-  bool ours = false;
-  std::size_t pathSize = 0;
-  if (length >= kFileHeaderSize && readAllAt(fd_, head, kFileHeaderSize, 0)) {
-    const bool current = std::memcmp(head, kFileMagic, kMagicSize) == 0;
-    const bool first = std::memcmp(head, kFirstVersionMagic, kMagicSize) == 0;
-    pathSize = sheet::readLe32(head + kPathSizeOffset);
-    if ((current || first) && pathSize <= kLongestPath && pathSize <= length - kFileHeaderSize) {
-      std::vector<std::uint8_t> covered(head, head + kHeaderChecksumOffset);
-      covered.resize(kHeaderChecksumOffset + pathSize);
-      if (readAllAt(fd_, covered.data() + kHeaderChecksumOffset, pathSize, kFileHeaderSize) &&
-          XXH3_64bits(covered.data(), covered.size()) == readLe64(head + kHeaderChecksumOffset)) {
-        ours = true;
-        firstVersion_ = first;
-      }
-    }
-  }
-  if (!ours) {
+  const std::optional<JournalHeader> head = readJournalHeader(fd_, length);
+  if (!head) {
     // Not a journal of ours: kept aside, never deleted, as it may be someone's only way back.
     setAside();
     return;
   }
-  knownSize_ = kFileHeaderSize + pathSize;
+  firstVersion_ = head->firstVersion;
+  knownSize_ = kFileHeaderSize + head->pathSize;
   lastAppendAt_ = knownSize_;
   readRecords(history);
 }
@@ -424,17 +460,12 @@ void HistoryJournal::readRecords(History& history) {
     return name == nullptr ? std::string_view()
                            : std::string_view(reinterpret_cast<const char*>(name), heldNameSize);
   };
-  while (end - at >= kRecordHeaderSize) {
-    const std::uint64_t keepFrom = holding ? heldAt : at;
-    const std::uint8_t* record = reader.view(at, kRecordHeaderSize, keepFrom);
-    if (record == nullptr || std::memcmp(record, kRecordMagic, sizeof kRecordMagic) != 0) break;
-    const std::size_t payload = sheet::readLe32(record + kPayloadSizeOffset);
-    if (payload < nameOffset || payload > kLargestPayload || payload > end - at - kRecordHeaderSize)
-      break;
-    record = reader.view(at, kRecordHeaderSize + payload, keepFrom);
-    if (record == nullptr) break;
-    const std::uint8_t* p = record + kRecordHeaderSize;
-    if (recordChecksum(record, p, payload) != readLe64(record + kChecksumOffset)) break;
+  for (;;) {
+    const std::optional<std::span<const std::uint8_t>> framed =
+        framedPayload(reader, at, end, nameOffset, holding ? heldAt : at);
+    if (!framed) break;
+    const std::uint8_t* p = framed->data();
+    const std::size_t payload = framed->size();
     const std::uint32_t nameSize = sheet::readLe32(p + nameSizeOffset);
     if (nameSize > payload - nameOffset) break;
     const std::uint8_t kind = p[kKindOffset];
@@ -461,25 +492,7 @@ void HistoryJournal::readRecords(History& history) {
                                              payload - nameOffset - nameSize);
     t.runsAt = at + kRecordHeaderSize + nameOffset + nameSize;
     t.runsSize = static_cast<std::uint32_t>(runs.size());
-    bool fits = false;
-    switch (t.kind) {
-      case Kind::Edit:
-      case Kind::Outside:
-        fits = t.position <= history.size() &&
-               History::validateRuns(runs, sheet::kSheetSize, &t.changedBytes) >= 0;
-        break;
-      case Kind::Move:
-        fits = t.position <= history.size() && runs.empty();
-        break;
-      case Kind::Drop:
-        fits = earlierWriteOf(Kind::Drop, t.position).has_value() && runs.empty() &&
-               t.position + 1 == history.size();
-        break;
-      case Kind::Name:
-        fits = t.position < history.size() && runs.empty();
-        break;
-    }
-    if (!fits) break;
+    if (!fits(t, runs, history)) break;
     t.earlierRuns = earlierWriteOf(t.kind, t.position);
     holding = true;
     heldAt = at;
@@ -498,6 +511,24 @@ void HistoryJournal::readRecords(History& history) {
   // change never reached the sheet, which is written only after its record.
   if (at < end && ::ftruncate(fd_, static_cast<off_t>(at)) != 0)
     fail(reasonFor("mend", path_, errno));
+}
+
+bool HistoryJournal::fits(Tail& t, std::span<const std::uint8_t> runs,
+                          const History& history) const {
+  switch (t.kind) {
+    case Kind::Edit:
+    case Kind::Outside:
+      return t.position <= history.size() &&
+             History::validateRuns(runs, sheet::kSheetSize, &t.changedBytes) >= 0;
+    case Kind::Move:
+      return t.position <= history.size() && runs.empty();
+    case Kind::Drop:
+      return earlierWriteOf(Kind::Drop, t.position).has_value() && runs.empty() &&
+             t.position + 1 == history.size();
+    case Kind::Name:
+      return t.position < history.size() && runs.empty();
+  }
+  return false;
 }
 
 bool HistoryJournal::catchUp(History& history) {

@@ -166,8 +166,15 @@ class HistoryJournal {
  private:
   void fail(const std::string& why);
   std::vector<std::uint8_t> header() const;
+  // Forgets the journal read before and names the one of the sheet at `canonicalPath`, in
+  // `folder`; nothing is opened.
+  void reset(const std::string& folder, const std::string& canonicalPath,
+             sheet::FileIdentity identity);
   // Reads records from `knownSize_` to the end of the file.
   void readRecords(History& history);
+  // Whether the record `t`, read with `runs`, can follow the history as it stands; an edit's or
+  // an outside change's runs are checked, their changed bytes counted into `t`.
+  bool fits(Tail& t, std::span<const std::uint8_t> runs, const History& history) const;
   bool append(const std::vector<std::uint8_t>& record);
   // Appends the record `t` describes, with `runs`, and holds it as the tail.
   bool appendRecord(Tail t, std::span<const std::uint8_t> runs);

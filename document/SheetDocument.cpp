@@ -44,6 +44,32 @@ Previous bytesOf(const sheet::SheetBuffer& buffer, const ByteRanges& ranges) {
   return previous;
 }
 
+// How many bytes of the runs no longer hold what an undo (`back`) or a redo of their step expects:
+// the values the step left, or those it found.
+std::size_t bytesChangedOutside(const sheet::SheetBuffer& buffer, const std::vector<ByteRun>& runs,
+                                bool back) {
+  std::size_t differing = 0;
+  for (const ByteRun& run : runs) {
+    const std::span<const std::uint8_t> expected = back ? run.after : run.before;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      differing += buffer[run.offset + i] != expected[i];
+  }
+  return differing;
+}
+
+// Puts the bytes an undo (`back`) or a redo of the runs' step leaves into `buffer`, returning
+// those they replace.
+Previous putStepBytes(sheet::SheetBuffer& buffer, const std::vector<ByteRun>& runs, bool back) {
+  Previous previous;
+  for (const ByteRun& run : runs) {
+    const std::span<const std::uint8_t> wanted = back ? run.before : run.after;
+    const std::span<const std::uint8_t> held = back ? run.after : run.before;
+    previous.push_back({{run.offset, run.offset + held.size()}, {held.begin(), held.end()}});
+    std::memcpy(buffer.data() + run.offset, wanted.data(), wanted.size());
+  }
+  return previous;
+}
+
 // Closes an edit on every way out of a cycle that did not commit it.
 struct EditGuard {
   sheet::SheetFile& file;
@@ -83,6 +109,22 @@ void SheetDocument::open(const std::string& path) {
   file_.readWhole(path);
   const std::string canonical = canonicalPath(path);
   const sheet::FileIdentity identity = sheet::identityOf(path).value_or(sheet::FileIdentity{});
+  takeLock(path, canonical);
+  SheetLock::Hold hold(lock_, path, options_.lockWait);
+  lock_.release();
+  forgetSheet();
+  // Read again under the lock: what is loaded is the sheet and its journal as one state.
+  file_.readWhole(path);
+  path_ = path;
+  std::uint64_t hash = bufferHash();
+  journal_.open(options_.journalFolder, canonical, identity, history_);
+  firstRow_ = "Opened " + fileNameOf(path);
+  settleJournal(hash);
+  knownHash_ = hash;
+  ++revision_;
+}
+
+void SheetDocument::takeLock(const std::string& path, const std::string& canonical) {
   std::error_code ec;
   std::filesystem::create_directories(options_.journalFolder, ec);
   const std::string lockPath = HistoryJournal::lockPath(options_.journalFolder, canonical);
@@ -95,8 +137,9 @@ void SheetDocument::open(const std::string& path) {
     throw;
   }
   lockPath_ = lockPath;
-  SheetLock::Hold hold(lock_, path, options_.lockWait);
-  lock_.release();
+}
+
+void SheetDocument::forgetSheet() {
   gesture_ = false;
   wrote_ = false;
   stepOpen_ = false;
@@ -104,12 +147,9 @@ void SheetDocument::open(const std::string& path) {
   path_.clear();
   history_.clear();
   ++revision_;
-  // Read again under the lock: what is loaded is the sheet and its journal as one state.
-  file_.readWhole(path);
-  path_ = path;
-  std::uint64_t hash = bufferHash();
-  journal_.open(options_.journalFolder, canonical, identity, history_);
-  firstRow_ = "Opened " + fileNameOf(path);
+}
+
+void SheetDocument::settleJournal(std::uint64_t& hash) {
   bool restarted = !journal_.setAsidePath().empty();
   bool mismatch = settleTail(hash, false) == TailFate::Unexplained;
   if (journal_.hasRecords() && journal_.lastHash() != hash) mismatch = true;
@@ -123,8 +163,6 @@ void SheetDocument::open(const std::string& path) {
     journal_.rewrite(history_, hash);
   }
   if (restarted) firstRow_ = kRestartedRow;
-  knownHash_ = hash;
-  ++revision_;
 }
 
 void SheetDocument::beginGesture() {
@@ -240,10 +278,7 @@ void SheetDocument::cycle(std::string_view name, const ByteRanges& writes, const
   if (reconcile(bufferHash(), true, Outside::Keep) && stepOpen_) closeStep();
   const std::uint64_t before = knownHash_;
   const Previous previous = bytesOf(buffer_, writes);
-  capture(writes, true);
-  change(buffer_);
-  capture(writes, false);
-  const std::vector<std::uint8_t> runs = capturedRuns();
+  const std::vector<std::uint8_t> runs = captureChange(writes, change);
   if (runs.empty() && !stepOpen_) return;
 
   const std::uint64_t after = bufferHash();
@@ -260,22 +295,35 @@ void SheetDocument::cycle(std::string_view name, const ByteRanges& writes, const
   wrote_ = true;
   commitOrRollBack(previous, sheet::SheetFile::Flush::No);
 
-  if (journalled) {
-    journal_.takeTail(history_);
-  } else if (runs.empty()) {
-    history_.takeBackLast();
-  } else if (stepOpen_) {
-    history_.replaceLast(stepName, runs);
-  } else {
-    history_.setPosition(index);
-    history_.push(StepKind::Edit, stepName, runs);
-  }
+  keepStep(journalled, index, stepName, runs);
   const bool listChanged = !stepOpen_ || runs.empty() || stepName != recordedName_;
   stepOpen_ = !runs.empty();
   stepIndex_ = index;
   recordedName_ = stepName;
   knownHash_ = after;
   if (listChanged) ++revision_;
+}
+
+std::vector<std::uint8_t> SheetDocument::captureChange(const ByteRanges& writes,
+                                                       const Change& change) {
+  capture(writes, true);
+  change(buffer_);
+  capture(writes, false);
+  return capturedRuns();
+}
+
+void SheetDocument::keepStep(bool journalled, std::size_t index, const std::string& name,
+                             const std::vector<std::uint8_t>& runs) {
+  if (journalled) {
+    journal_.takeTail(history_);
+  } else if (runs.empty()) {
+    history_.takeBackLast();
+  } else if (stepOpen_) {
+    history_.replaceLast(name, runs);
+  } else {
+    history_.setPosition(index);
+    history_.push(StepKind::Edit, name, runs);
+  }
 }
 
 void SheetDocument::commitOrRollBack(const Previous& previous, sheet::SheetFile::Flush flush) {
@@ -439,23 +487,11 @@ void SheetDocument::moveOne(bool back) {
     throw std::runtime_error("Cannot " + verb + std::string(history_.name(step)) +
                              ": its bytes cannot be read from " + journal_.path());
   const std::vector<ByteRun> runs = History::decodeRuns(encoded);
-  std::size_t differing = 0;
-  for (const ByteRun& run : runs) {
-    const std::span<const std::uint8_t> expected = back ? run.after : run.before;
-    for (std::size_t i = 0; i < expected.size(); ++i)
-      differing += buffer_[run.offset + i] != expected[i];
-  }
-  if (differing != 0)
+  if (const std::size_t differing = bytesChangedOutside(buffer_, runs, back))
     throw HistoryConflict("Cannot " + verb + std::string(history_.name(step)) +
                           ": the sheet was changed outside the editor at " +
                           std::to_string(differing) + " of its bytes");
-  Previous previous;
-  for (const ByteRun& run : runs) {
-    const std::span<const std::uint8_t> wanted = back ? run.before : run.after;
-    const std::span<const std::uint8_t> held = back ? run.after : run.before;
-    previous.push_back({{run.offset, run.offset + held.size()}, {held.begin(), held.end()}});
-    std::memcpy(buffer_.data() + run.offset, wanted.data(), wanted.size());
-  }
+  const Previous previous = putStepBytes(buffer_, runs, back);
   const std::uint64_t after = bufferHash();
   const std::size_t position = back ? step : step + 1;
   const bool journalled = journal_.appendMove(position, knownHash_, after);

@@ -135,7 +135,24 @@ class SheetDocument {
     std::vector<std::uint8_t> after;
   };
 
+  // Takes the lock of the sheet `open` opens; when that fails, the sheet open before keeps its
+  // own.
+  void takeLock(const std::string& path, const std::string& canonical);
+  // Forgets the sheet open before: its gesture and its history.
+  void forgetSheet();
+  // Settles the journal `open` read against the sheet whose hash is `hash` (a new one when the
+  // sheet is put back from the last record): a journal that no longer describes the sheet is set
+  // aside and the history starts anew, one of the first version is written anew.
+  void settleJournal(std::uint64_t& hash);
+
   void cycle(std::string_view name, const ByteRanges& writes, const Change& change);
+  // Runs `change` on the buffer, returning the runs of the step so far: each byte the change may
+  // write and the step's cycles changed, with its value before the first of them and after this.
+  std::vector<std::uint8_t> captureChange(const ByteRanges& writes, const Change& change);
+  // The step a cycle wrote into the history: from its record when the journal took one, kept in
+  // memory alone when not.
+  void keepStep(bool journalled, std::size_t index, const std::string& name,
+                const std::vector<std::uint8_t>& runs);
   void capture(const ByteRanges& writes, bool before);
   std::vector<std::uint8_t> capturedRuns() const;
   // What a sheet that holds something else than the history says becomes: a row of its own, or,

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -260,6 +261,65 @@ void flushFolder(const std::filesystem::path& folder, const std::string& path) {
   }
 }
 
+// What the name a replacement is written to holds now, the name itself and not what a link points
+// to; nothing when it holds no file. Every refusal is made here, before a byte is written anywhere.
+std::optional<struct stat> replacedFile(const std::string& path,
+                                        const std::vector<FileIdentity>& keep,
+                                        const char* opening) {
+  struct stat old {};
+  if (::lstat(path.c_str(), &old) != 0) {
+    if (errno != ENOENT) throw FileError(opening, path, errno);
+    return std::nullopt;
+  }
+  if (S_ISLNK(old.st_mode)) throw FileError(opening, path, ELOOP, "it is a symbolic link");
+  if (!S_ISREG(old.st_mode))
+    throw FileError(opening, path, S_ISDIR(old.st_mode) ? EISDIR : EINVAL,
+                    std::string("it is ") + kindOf(old.st_mode));
+  const FileIdentity target{static_cast<std::uint64_t>(old.st_dev),
+                            static_cast<std::uint64_t>(old.st_ino)};
+  if (std::find(keep.begin(), keep.end(), target) != keep.end())
+    throw FileError(opening, path, EINVAL, "it is the same file as one being read");
+  return old;
+}
+
+// Gives the new file the owner and the mode of the `old` one it replaces.
+void takeOwnerAndMode(int fd, const struct stat& old) {
+  // Best effort: a user may not give a file away, and some file systems keep no modes. The
+  // owner goes first, as a change of owner clears the set-user-ID bit.
+  if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
+    (void)!::fchown(fd, old.st_uid, old.st_gid);
+  (void)!::fchmod(fd, old.st_mode & kPermissionBits);
+}
+
+// Writes `bytes` into the new file, makes them reach the disk and closes it. A failure says what
+// it left at `path`: the old file, or none.
+void writeReplacement(Descriptor& fd, const std::string& path, std::span<const std::uint8_t> bytes,
+                      bool existed) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        ::pwrite(fd.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0) {
+      const int code = errno;
+      if (code == EINTR) continue;
+      throw FileError("write", path, code, keptText(code, existed));
+    }
+    if (n == 0)
+      throw FileError("write", path, FileError::kShortWrite,
+                      keptText(FileError::kShortWrite, existed));
+    done += static_cast<std::size_t>(n);
+  }
+  while (::fdatasync(fd.get()) != 0) {
+    const int code = errno;
+    if (code == EINTR) continue;
+    throw FileError("write to the disk", path, code, keptText(code, existed));
+  }
+  if (::close(fd.release()) != 0) {
+    const int code = errno;
+    throw FileError("close", path, code, keptText(code, existed));
+  }
+}
+
 void requireSheet(const std::string& path, const SheetBuffer& buffer, std::uint64_t length) {
   const std::string problem =
       sheetProblem(buffer.data(), static_cast<std::size_t>(buffer.bytesRead), length);
@@ -365,23 +425,8 @@ void replaceFile(const std::string& path, std::span<const std::uint8_t> bytes,
   namespace fs = std::filesystem;
   const char* opening = "open for writing";
   if (path.empty()) throw FileError(opening, "\"\"", ENOENT);
-  // What the name holds now, the name itself and not what a link points to: every refusal is
-  // made here, before a byte is written anywhere.
-  struct stat old {};
-  bool existed = false;
-  if (::lstat(path.c_str(), &old) == 0) {
-    if (S_ISLNK(old.st_mode)) throw FileError(opening, path, ELOOP, "it is a symbolic link");
-    if (!S_ISREG(old.st_mode))
-      throw FileError(opening, path, S_ISDIR(old.st_mode) ? EISDIR : EINVAL,
-                      std::string("it is ") + kindOf(old.st_mode));
-    const FileIdentity target{static_cast<std::uint64_t>(old.st_dev),
-                              static_cast<std::uint64_t>(old.st_ino)};
-    if (std::find(keep.begin(), keep.end(), target) != keep.end())
-      throw FileError(opening, path, EINVAL, "it is the same file as one being read");
-    existed = true;
-  } else if (errno != ENOENT) {
-    throw FileError(opening, path, errno);
-  }
+  const std::optional<struct stat> old = replacedFile(path, keep, opening);
+  const bool existed = old.has_value();
   const fs::path target(path);
   const std::string name = target.filename().string();
   if (name.empty() || name == "." || name == "..") throw FileError(opening, path, EISDIR);
@@ -390,36 +435,8 @@ void replaceFile(const std::string& path, std::span<const std::uint8_t> bytes,
   Temporary temporary;
   Descriptor fd(temporary.create(folder, name));
   if (fd.get() < 0) throw FileError(opening, path, errno);
-  if (existed) {
-    // Best effort: a user may not give a file away, and some file systems keep no modes. The
-    // owner goes first, as a change of owner clears the set-user-ID bit.
-    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
-      (void)!::fchown(fd.get(), old.st_uid, old.st_gid);
-    (void)!::fchmod(fd.get(), old.st_mode & kPermissionBits);
-  }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n =
-        ::pwrite(fd.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (n < 0) {
-      const int code = errno;
-      if (code == EINTR) continue;
-      throw FileError("write", path, code, keptText(code, existed));
-    }
-    if (n == 0)
-      throw FileError("write", path, FileError::kShortWrite,
-                      keptText(FileError::kShortWrite, existed));
-    done += static_cast<std::size_t>(n);
-  }
-  while (::fdatasync(fd.get()) != 0) {
-    const int code = errno;
-    if (code == EINTR) continue;
-    throw FileError("write to the disk", path, code, keptText(code, existed));
-  }
-  if (::close(fd.release()) != 0) {
-    const int code = errno;
-    throw FileError("close", path, code, keptText(code, existed));
-  }
+  if (old) takeOwnerAndMode(fd.get(), *old);
+  writeReplacement(fd, path, bytes, existed);
   if (::rename(temporary.path().c_str(), path.c_str()) != 0) {
     const int code = errno;
     throw FileError("replace", path, code, keptText(code, existed));
