@@ -2,17 +2,16 @@
 // the palette read back, the grid redraw, the sheet picture reload and the repaint that follows.
 
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
 #include "bench/BenchSupport.h"
 #include "bench/WindowBenchSupport.h"
-
 #include "window/TForm1.h"
 #include "window/VariantsView.h"
 
@@ -87,8 +86,8 @@ BENCHMARK(BM_HueShiftRowNotification);
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
-                                                                   : qgetenv("QT_QPA_PLATFORM"));
+  qputenv("QT_QPA_PLATFORM",
+          qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   // The editors opened here keep their histories, their settings (the recent sheets) and the file
   // dialog's state in a home of the run's own.
   bench::TempFolder home;

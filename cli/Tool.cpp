@@ -61,7 +61,8 @@ unsigned defaultJobs() { return std::max(1u, std::thread::hardware_concurrency()
 // "#RRGGBB", or the same without the '#' (which a shell takes for a comment unless quoted).
 const CLI::Validator kColour(
     [](std::string& text) {
-      return sheet::parseHexColour(text) ? std::string() : "expected #RRGGBB, found \"" + text + "\"";
+      return sheet::parseHexColour(text) ? std::string()
+                                         : "expected #RRGGBB, found \"" + text + "\"";
     },
     "#RRGGBB", "colour");
 

@@ -25,7 +25,8 @@ void History::discardDropped() {
   }
   dropped_.clear();
   bool laterInMemory = false;
-  for (const Step& step : steps_) laterInMemory = laterInMemory || (!step.stored && step.runsAt >= runsEnd);
+  for (const Step& step : steps_)
+    laterInMemory = laterInMemory || (!step.stored && step.runsAt >= runsEnd);
   if (inMemory_ == 0)
     runs_.clear();
   else if (!laterInMemory)

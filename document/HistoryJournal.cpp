@@ -273,7 +273,7 @@ std::string hashedName(const std::string& canonicalPath, const char* suffix) {
 }
 
 HistoryJournal::Tail recordOf(Kind kind, std::size_t position, std::uint64_t hashBefore,
-                             std::uint64_t hashAfter, std::string_view name = {}) {
+                              std::uint64_t hashAfter, std::string_view name = {}) {
   HistoryJournal::Tail t;
   t.kind = kind;
   t.position = position;

@@ -38,8 +38,8 @@ Previous bytesOf(const sheet::SheetBuffer& buffer, const ByteRanges& ranges) {
   for (const ByteRange& r : ranges) {
     const std::size_t end = std::min(r.end, limit);
     if (r.begin >= end) continue;
-    previous.push_back({{r.begin, end},
-                        std::vector<std::uint8_t>(buffer.data() + r.begin, buffer.data() + end)});
+    previous.push_back(
+        {{r.begin, end}, std::vector<std::uint8_t>(buffer.data() + r.begin, buffer.data() + end)});
   }
   return previous;
 }
@@ -243,7 +243,8 @@ void SheetDocument::nameStep() {
   try {
     SheetLock::Hold hold(lock_, path_, options_.lockWait);
     file_.readWhole(path_);
-    if (!reconcile(bufferHash(), false, Outside::Keep) && journal_.appendName(stepIndex_, name, knownHash_)) {
+    if (!reconcile(bufferHash(), false, Outside::Keep) &&
+        journal_.appendName(stepIndex_, name, knownHash_)) {
       journal_.takeTail(history_);
       return;
     }
@@ -287,9 +288,9 @@ void SheetDocument::cycle(std::string_view name, const ByteRanges& writes, const
   const std::size_t index = stepOpen_ ? stepIndex_ : history_.position();
   // The record first, flushed; the sheet after it.
   const bool journalled =
-      runs.empty() ? journal_.appendDrop(index, before, after)
-                   : journal_.appendStep(StepKind::Edit, index, before, after, stepName, runs)
-                         .has_value();
+      runs.empty()
+          ? journal_.appendDrop(index, before, after)
+          : journal_.appendStep(StepKind::Edit, index, before, after, stepName, runs).has_value();
   // Counted as written before the commit: a commit that fails and cannot be undone may still
   // have changed the file, and the end of the gesture must flush what it did.
   wrote_ = true;
@@ -444,9 +445,8 @@ std::vector<std::uint8_t> SheetDocument::capturedRuns() const {
       }
       std::size_t j = i + 1;
       while (j < size && c->before[j] != c->after[j]) ++j;
-      History::encodeRun(runs, static_cast<std::uint32_t>(c->range.begin + i),
-                         c->before.data() + i, c->after.data() + i,
-                         static_cast<std::uint32_t>(j - i));
+      History::encodeRun(runs, static_cast<std::uint32_t>(c->range.begin + i), c->before.data() + i,
+                         c->after.data() + i, static_cast<std::uint32_t>(j - i));
       i = j;
     }
   }
@@ -496,8 +496,8 @@ void SheetDocument::moveOne(bool back) {
   const std::size_t position = back ? step : step + 1;
   const bool journalled = journal_.appendMove(position, knownHash_, after);
   // An undo is a command of its own: it ends flushed, as a gesture does.
-  commitOrRollBack(previous, options_.flushSteps ? sheet::SheetFile::Flush::Yes
-                                                 : sheet::SheetFile::Flush::No);
+  commitOrRollBack(
+      previous, options_.flushSteps ? sheet::SheetFile::Flush::Yes : sheet::SheetFile::Flush::No);
   if (journalled)
     journal_.takeTail(history_);
   else

@@ -169,8 +169,9 @@ class SheetDocument {
   TailFate settleTail(std::uint64_t& hash, bool editing);
   // Writes the buffer over the sheet; when that fails, writes `previous` back and takes the
   // journal's record back, then throws.
-  void commitOrRollBack(const std::vector<std::pair<ByteRange, std::vector<std::uint8_t>>>& previous,
-                        sheet::SheetFile::Flush flush);
+  void commitOrRollBack(
+      const std::vector<std::pair<ByteRange, std::vector<std::uint8_t>>>& previous,
+      sheet::SheetFile::Flush flush);
   void closeStep();
   void moveOne(bool back);
   void movePosition(std::size_t position);

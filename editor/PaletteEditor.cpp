@@ -499,8 +499,7 @@ void PaletteEditor::endGesture() {
   // The step is named when it ends: a drag of one slider from 12 to 13 and back to 13 again is
   // "Green 12 → 13", however many notifications it took.
   if (sliderGesture_ && gestureEntry_ == selection_.current())
-    gesture_->name(
-        document::sliderStepName(gestureStartLevels_, sliders_, selection_.current()));
+    gesture_->name(document::sliderStepName(gestureStartLevels_, sliders_, selection_.current()));
   const bool failed = gestureFailed_;
   const std::unique_ptr<document::Gesture> gesture = std::move(gesture_);
   try {
@@ -589,7 +588,8 @@ void PaletteEditor::selectOneEntry() {
 
 void PaletteEditor::selectRow() {
   runCommand([&] {
-    const int first = sheet::paletteRowOf(selection_.current()) * static_cast<int>(sheet::kEntriesPerRow);
+    const int first =
+        sheet::paletteRowOf(selection_.current()) * static_cast<int>(sheet::kEntriesPerRow);
     sheet::Selection row;
     for (std::size_t k = 0; k < sheet::kEntriesPerRow; ++k)
       row.push_back(static_cast<std::uint8_t>(first + static_cast<int>(k)));
@@ -689,7 +689,8 @@ void PaletteEditor::beginRangeGesture(RangeSlider slider) {
   sheetPath();
   // The colours to start from are the file's as it is now.
   catchUpWithFile();
-  rangeGesture_ = RangeGesture{slider, selection_.entries(), sheet::selectedColours(buffer_, selection_.entries())};
+  rangeGesture_ = RangeGesture{slider, selection_.entries(),
+                               sheet::selectedColours(buffer_, selection_.entries())};
 }
 
 void PaletteEditor::dropRangeGesture() {

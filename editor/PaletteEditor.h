@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "document/SheetCommands.h"
 #include "document/Gesture.h"
 #include "document/Selection.h"
+#include "document/SheetCommands.h"
 #include "document/SheetDocument.h"
 #include "editor/DialogFolder.h"
 #include "editor/WindowHost.h"

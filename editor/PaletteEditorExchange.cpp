@@ -129,11 +129,11 @@ void PaletteEditor::importPalette(bool row) {
     catchUpWithFile();
     std::vector<std::string> status = {"Imported " + file + into};
     status.insert(status.end(), palette.notes.begin(), palette.notes.end());
-    const std::vector<std::string> placed =
-        placeColours(palette.colours, targetOf(row),
-                     document::importPalette(displayColours(palette.colours),
-                                             row ? sheet::paletteRowOf(selection_.current()) : -1, file),
-                     "the file");
+    const std::vector<std::string> placed = placeColours(
+        palette.colours, targetOf(row),
+        document::importPalette(displayColours(palette.colours),
+                                row ? sheet::paletteRowOf(selection_.current()) : -1, file),
+        "the file");
     status.insert(status.end(), placed.begin(), placed.end());
     host_.showStatus(sentences(status));
   });

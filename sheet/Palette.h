@@ -62,8 +62,7 @@ constexpr SliderLevels levelsOf(DisplayColor c) {
 // The colour the three sliders stand for.
 constexpr DisplayColor sliderColor(SliderLevels levels) {
   return static_cast<DisplayColor>(levels.blue) << 19 |
-         static_cast<DisplayColor>(levels.green) << 11 |
-         static_cast<DisplayColor>(levels.red) << 3;
+         static_cast<DisplayColor>(levels.green) << 11 | static_cast<DisplayColor>(levels.red) << 3;
 }
 
 // Entry i's colour from its blue, green and red bytes; the reserved byte is ignored.

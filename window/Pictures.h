@@ -28,8 +28,8 @@ inline constexpr int kCellPitch = 12;
 inline constexpr int kSwatchSize = 32;
 inline constexpr int kPickerSize = 192;
 
-inline constexpr DisplayColor kFrameColor = 0x00FFFF;  // yellow
-inline constexpr DisplayColor kEraseColor = 0xFFFFFF;  // white, the grid's background
+inline constexpr DisplayColor kFrameColor = 0x00FFFF;    // yellow
+inline constexpr DisplayColor kEraseColor = 0xFFFFFF;    // white, the grid's background
 inline constexpr DisplayColor kRowMarkColor = 0xFF00FF;  // magenta, beside the yellow frame
 
 // Fills the half-open rectangle [x0, x1) x [y0, y1), clipped to the picture. Writes the pixels

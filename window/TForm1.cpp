@@ -704,8 +704,8 @@ void TForm1::showHistory(const editor::HistoryView& view) {
     item->setFont(style);
     if (i > view.current) item->setForeground(redoable);
   }
-  if (QListWidgetItem* current = ListBox1->item(ListBox1->count() - static_cast<int>(view.rows.size()) +
-                                                static_cast<int>(view.current)))
+  if (QListWidgetItem* current = ListBox1->item(
+          ListBox1->count() - static_cast<int>(view.rows.size()) + static_cast<int>(view.current)))
     ListBox1->scrollToItem(current);
 }
 

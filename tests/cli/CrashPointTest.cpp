@@ -6,7 +6,6 @@
 // step of both stays in the history.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <atomic>
@@ -381,8 +380,8 @@ TEST_P(LockHeldTest, TheToolWaitsAsLongAsItIsTold) {
     return;
   }
   EXPECT_EQ(run.err, std::string("palette-tool: ") + kSheet +
-                         ": being changed by another program (pid " +
-                         std::to_string(::getpid()) + "); try again\n");
+                         ": being changed by another program (pid " + std::to_string(::getpid()) +
+                         "); try again\n");
   // Within the wait and a margin for starting the tool, never the five seconds of the default.
   EXPECT_LT(waited, 3.0);
   EXPECT_EQ(fixture.sheet(), before);

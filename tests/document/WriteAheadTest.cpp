@@ -105,13 +105,12 @@ TEST_P(WriteAheadTest, AHalfWrittenChangeNeverBecomesAStep) {
   EXPECT_TRUE(sameFileBytes(original, sheetBytes()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, WriteAheadTest,
-    ::testing::Values(FailedWrite{"OwnStepWrittenBack", false, 1},
-                      FailedWrite{"OwnStepLeftTorn", false, INT_MAX},
-                      FailedWrite{"GestureWrittenBack", true, 1},
-                      FailedWrite{"GestureLeftTorn", true, INT_MAX}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Failures, WriteAheadTest,
+                         ::testing::Values(FailedWrite{"OwnStepWrittenBack", false, 1},
+                                           FailedWrite{"OwnStepLeftTorn", false, INT_MAX},
+                                           FailedWrite{"GestureWrittenBack", true, 1},
+                                           FailedWrite{"GestureLeftTorn", true, INT_MAX}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // Another sheet whose lock another program holds: refused, and the sheet open so far stays open,
 // its history and its lock with it.

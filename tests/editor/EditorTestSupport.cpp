@@ -1,7 +1,5 @@
 #include "EditorTestSupport.h"
 
-#include "TestSupport.h"
-
 #include <stdlib.h>
 
 #include <algorithm>
@@ -11,6 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+
+#include "TestSupport.h"
 
 namespace editor::test {
 

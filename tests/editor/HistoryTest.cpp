@@ -4,7 +4,6 @@
 // the sheet's lock is made once it lets go, and the history outlives the editor.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -260,9 +259,9 @@ class LockHeldTest : public HistoryTest {
  protected:
   void SetUp() override {
     HistoryTest::SetUp();
-    other_.attach(document::HistoryJournal::lockPath(
-        document::HistoryJournal::defaultFolder(),
-        std::filesystem::canonical(sheetPath_).string()));
+    other_.attach(
+        document::HistoryJournal::lockPath(document::HistoryJournal::defaultFolder(),
+                                           std::filesystem::canonical(sheetPath_).string()));
     ASSERT_TRUE(other_.attached());
     other_.acquire(sheetPath_, std::chrono::milliseconds(0));
     host_.statuses.clear();
@@ -331,19 +330,20 @@ TEST_P(RefusedSliderChange, WritesNothingWhileHeldAndTheLatestOnceFree) {
   EXPECT_EQ(history().rows.size(), 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RefusedSliderChange,
-    ::testing::Values(
-        RefusedCase{"One", {{Channel::Green, 5}}, {0, 40, 0, 0}, "Green 31 \u2192 5 on entry 0"},
-        RefusedCase{"TwiceOnOneSlider",
-                    {{Channel::Green, 5}, {Channel::Green, 9}},
-                    {0, 72, 0, 0},
-                    "Green 31 \u2192 9 on entry 0"},
-        RefusedCase{"OnTwoSliders",
-                    {{Channel::Green, 5}, {Channel::Red, 3}},
-                    {0, 248, 24, 0},
-                    "Red 0 \u2192 3 on entry 0"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, RefusedSliderChange,
+                         ::testing::Values(RefusedCase{"One",
+                                                       {{Channel::Green, 5}},
+                                                       {0, 40, 0, 0},
+                                                       "Green 31 \u2192 5 on entry 0"},
+                                           RefusedCase{"TwiceOnOneSlider",
+                                                       {{Channel::Green, 5}, {Channel::Green, 9}},
+                                                       {0, 72, 0, 0},
+                                                       "Green 31 \u2192 9 on entry 0"},
+                                           RefusedCase{"OnTwoSliders",
+                                                       {{Channel::Green, 5}, {Channel::Red, 3}},
+                                                       {0, 248, 24, 0},
+                                                       "Red 0 \u2192 3 on entry 0"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The holder changed entry 0 itself: the change refused is made over its colour, never over the
 // colour the sliders showed before.
@@ -355,9 +355,9 @@ TEST_F(LockHeldTest, WhatTheHolderDidComesFirst) {
 
   letGoAndPoll();
   EXPECT_EQ(entryAt(file(), 0), (Entry{16, 40, 64, 0}));
-  EXPECT_EQ(history().rows, (std::vector<std::string>{"Opened sheet.bmp",
-                                                      "Changed outside the editor",
-                                                      "Green 16 \u2192 5 on entry 0"}));
+  EXPECT_EQ(history().rows,
+            (std::vector<std::string>{"Opened sheet.bmp", "Changed outside the editor",
+                                      "Green 16 \u2192 5 on entry 0"}));
   EXPECT_EQ(editor_.sliders(), (SliderLevels{8, 5, 2}));
 }
 

@@ -132,8 +132,9 @@ TEST(FormatTable, IsTheReadmesTableOfPaletteFiles) {
   const std::vector<std::string> expected = readmeRows();
   std::ostringstream shown;
   for (const std::string& row : expected) shown << row << "\n";
-  EXPECT_EQ(table, expected) << "The manual's section \"Palette files\" (docs/manual.md) should hold this table:\n"
-                             << shown.str();
+  EXPECT_EQ(table, expected)
+      << "The manual's section \"Palette files\" (docs/manual.md) should hold this table:\n"
+      << shown.str();
 }
 
 }  // namespace

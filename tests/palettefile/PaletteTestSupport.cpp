@@ -1,9 +1,8 @@
 #include "PaletteTestSupport.h"
 
-#include "TestSupport.h"
-
-
 #include <array>
+
+#include "TestSupport.h"
 
 namespace palettefile {
 

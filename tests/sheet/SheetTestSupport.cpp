@@ -1,7 +1,5 @@
 #include "SheetTestSupport.h"
 
-#include "TestSupport.h"
-
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -17,6 +15,8 @@
 #include <iterator>
 #include <random>
 
+#include "TestSupport.h"
+
 namespace sheet::test {
 
 Bytes makeSheetImage(std::size_t length) {
@@ -30,8 +30,7 @@ Bytes makeSheetImage(std::size_t length) {
       },
       [](std::size_t row, std::size_t column) {
         const std::size_t p = storedRowOffset(row, column);
-        return static_cast<std::uint8_t>(p * 31 + p / kRowStride * 7 +
-                                         (p >= kSheetSize ? 101 : 0));
+        return static_cast<std::uint8_t>(p * 31 + p / kRowStride * 7 + (p >= kSheetSize ? 101 : 0));
       },
       length);
 }

@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QPixmap>
 
-#include "window/Pictures.h"
 #include "window/PictureView.h"
+#include "window/Pictures.h"
 #include "window/TForm1.h"
 
 namespace window_test {
@@ -125,10 +125,9 @@ TEST_F(PicturesTest, SwatchStartsWhiteInABlackBorderAndShowsAColour) {
   EXPECT_EQ(at(16, 16), c);
   EXPECT_EQ(at(29, 29), c);
   EXPECT_EQ(at(30, 30), kBlack);
-  EXPECT_EQ(
-      window::toDisplayColor(
-          form.findChild<window::PictureView*>("Image4")->grab().toImage().pixel(16, 16)),
-      c);
+  EXPECT_EQ(window::toDisplayColor(
+                form.findChild<window::PictureView*>("Image4")->grab().toImage().pixel(16, 16)),
+            c);
 }
 
 TEST_F(PicturesTest, PickerHasRedAtTheLeftAndWhiteOnTop) {

@@ -4,7 +4,6 @@
 // writing at once keep every step of both in one history.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <QLineEdit>
@@ -181,9 +180,9 @@ TEST_F(TwoWritersTest, TheWindowAndPaletteToolWritingAtOnceKeepEveryStepOfBoth) 
     const auto entry = static_cast<std::uint8_t>(10 + i % 10);
     const QString colour = QString::fromStdString(visitColour(0, i));
     const bool done = windowStep([&] { editor().pickEntryFromSheet(entry); }) && windowStep([&] {
-      field->setText(colour);
-      QTest::keyClick(field, Qt::Key_Return);
-    });
+                        field->setText(colour);
+                        QTest::keyClick(field, Qt::Key_Return);
+                      });
     windowFailures += !done;
   }
   EXPECT_TRUE(QTest::qWaitFor([&] { return toolDone.load(); }, 120000)) << "the tool never ended";

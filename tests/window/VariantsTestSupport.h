@@ -73,5 +73,4 @@ inline QImage scaled(const QImage& picture, window::VariantArea area, window::Va
   return out;
 }
 
-
 }  // namespace window_test

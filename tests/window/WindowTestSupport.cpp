@@ -1,7 +1,5 @@
 #include "WindowTestSupport.h"
 
-#include "TestSupport.h"
-
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
@@ -16,6 +14,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "TestSupport.h"
 #include "sheet/Palette.h"
 #include "sheet/SheetLayout.h"
 

@@ -5,8 +5,8 @@
 #include <QImage>
 #include <QObject>
 #include <QPoint>
-#include <QSlider>
 #include <QPointer>
+#include <QSlider>
 #include <QString>
 #include <QTimer>
 #include <cstdint>

@@ -224,12 +224,12 @@ CRASHPOINT_CALL(FILE*, fopen64, (const char* path, const char* mode), (path, mod
                 opensForWriting(mode), path)
 
 // A write that can be torn: `halfArgs` are its arguments with the size halved.
-#define CRASHPOINT_WRITE(name, params, args, halfArgs)                                   \
-  extern "C" ssize_t name params {                                                      \
-    static auto* const real = next<ssize_t params>(#name);                              \
-    return point(                                                                       \
-        #name, onFile(fd), [&] { return fileOf(fd); }, [&] { return real args; },       \
-        [&] { (void)real halfArgs; });                                                  \
+#define CRASHPOINT_WRITE(name, params, args, halfArgs)                            \
+  extern "C" ssize_t name params {                                                \
+    static auto* const real = next<ssize_t params>(#name);                        \
+    return point(                                                                 \
+        #name, onFile(fd), [&] { return fileOf(fd); }, [&] { return real args; }, \
+        [&] { (void)real halfArgs; });                                            \
   }
 
 CRASHPOINT_WRITE(write, (int fd, const void* data, size_t size), (fd, data, size),
