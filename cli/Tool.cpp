@@ -151,6 +151,13 @@ constexpr double kDefaultWait =
     std::chrono::duration<double>(document::SheetLock::kDefaultWait).count();
 constexpr double kLongestWait = 24 * 60 * 60;
 
+// The amount of the Saturation and Lightness tools, within their sliders' range.
+void addAmount(CLI::App* command, int& amount, const char* help) {
+  command->add_option("--amount", amount, help)
+      ->required()
+      ->check(CLI::Range(-document::kAmountLimit, document::kAmountLimit));
+}
+
 void addWait(CLI::App* command, double& seconds) {
   command
       ->add_option("--wait", seconds,
@@ -395,20 +402,14 @@ void Tool::defineRecolourTools() {
   CLI::App* saturation =
       rangeTool("saturation", "Saturation: the range's colours toward full colour or grey",
                 [this] { return edit(document::saturation(selection(), o_.amount)); });
-  saturation
-      ->add_option("--amount", o_.amount,
-                   "-100 (grey) to 100 (fully saturated), as the Saturation slider")
-      ->required()
-      ->check(CLI::Range(-document::kAmountLimit, document::kAmountLimit));
+  addAmount(saturation, o_.amount,
+            "-100 (grey) to 100 (fully saturated), as the Saturation slider");
   addFiles(saturation, o_.batch, true);
 
   CLI::App* lightness =
       rangeTool("lightness", "Lightness: the range's colours toward white or black",
                 [this] { return edit(document::lightness(selection(), o_.amount)); });
-  lightness
-      ->add_option("--amount", o_.amount, "-100 (black) to 100 (white), as the Lightness slider")
-      ->required()
-      ->check(CLI::Range(-document::kAmountLimit, document::kAmountLimit));
+  addAmount(lightness, o_.amount, "-100 (black) to 100 (white), as the Lightness slider");
   addFiles(lightness, o_.batch, true);
 
   CLI::App* swapChannels = rangeTool(
