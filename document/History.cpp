@@ -127,7 +127,6 @@ void History::rename(std::size_t step, std::string_view name) {
     renameLast(name);
     return;
   }
-  namesInOrder_ = false;
   Step& s = steps_[step];
   s.nameAt = keepName(name);
   s.nameSize = static_cast<std::uint32_t>(name.size());
@@ -151,7 +150,6 @@ void History::clear() {
   names_.clear();
   runs_.clear();
   inMemory_ = 0;
-  namesInOrder_ = true;
   position_ = 0;
 }
 

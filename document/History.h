@@ -120,8 +120,6 @@ class History {
   std::vector<std::uint8_t> runs_;
   // Steps whose runs are in `runs_`; when none is, the arena is emptied.
   std::size_t inMemory_ = 0;
-  // False once a rename put a name out of step order: names are then never cut back.
-  bool namesInOrder_ = true;
   std::size_t position_ = 0;
 };
 

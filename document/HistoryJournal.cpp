@@ -190,6 +190,13 @@ class ChunkReader {
   std::unique_ptr<std::uint8_t, Release> buffer_;
 };
 
+// The header's checksum: XXH3 of its fields before the checksum, then of the path that follows.
+std::uint64_t headerChecksum(const std::uint8_t* head, std::span<const std::uint8_t> path) {
+  std::vector<std::uint8_t> covered(head, head + kHeaderChecksumOffset);
+  covered.insert(covered.end(), path.begin(), path.end());
+  return XXH3_64bits(covered.data(), covered.size());
+}
+
 // What a journal's header says: where its records begin, and which version wrote it.
 struct JournalHeader {
   std::size_t pathSize = 0;
@@ -206,10 +213,9 @@ std::optional<JournalHeader> readJournalHeader(int fd, std::uint64_t length) {
   const std::size_t pathSize = sheet::readLe32(head + kPathSizeOffset);
   if ((!current && !first) || pathSize > kLongestPath || pathSize > length - kFileHeaderSize)
     return std::nullopt;
-  std::vector<std::uint8_t> covered(head, head + kHeaderChecksumOffset);
-  covered.resize(kHeaderChecksumOffset + pathSize);
-  if (!readAllAt(fd, covered.data() + kHeaderChecksumOffset, pathSize, kFileHeaderSize) ||
-      XXH3_64bits(covered.data(), covered.size()) != readLe64(head + kHeaderChecksumOffset))
+  std::vector<std::uint8_t> path(pathSize);
+  if (!readAllAt(fd, path.data(), pathSize, kFileHeaderSize) ||
+      headerChecksum(head, path) != readLe64(head + kHeaderChecksumOffset))
     return std::nullopt;
   return JournalHeader{pathSize, first};
 }
@@ -365,9 +371,8 @@ std::vector<std::uint8_t> HistoryJournal::header() const {
   writeLe64(bytes.data() + kDeviceOffset, identity_.device);
   writeLe64(bytes.data() + kInodeOffset, identity_.inode);
   std::memcpy(bytes.data() + kFileHeaderSize, canonical_.data(), canonical_.size());
-  std::vector<std::uint8_t> covered(bytes.begin(), bytes.begin() + kHeaderChecksumOffset);
-  covered.insert(covered.end(), bytes.begin() + kFileHeaderSize, bytes.end());
-  writeLe64(bytes.data() + kHeaderChecksumOffset, XXH3_64bits(covered.data(), covered.size()));
+  writeLe64(bytes.data() + kHeaderChecksumOffset,
+            headerChecksum(bytes.data(), {bytes.data() + kFileHeaderSize, canonical_.size()}));
   return bytes;
 }
 
@@ -537,18 +542,13 @@ bool HistoryJournal::catchUp(History& history) {
   // the descriptor has open and how long it is.
   const std::optional<std::uint64_t> atPath =
       std::exchange(rereadAll_, false) ? std::nullopt : lengthAtPath();
-  if (!atPath) {
-    // Another program wrote the journal anew (or set it aside): read the one now at the path.
+  if (atPath == knownSize_) return false;
+  if (!atPath || *atPath < knownSize_) {
+    // Another program wrote the journal anew, set it aside or cut it shorter: read the one now
+    // at the path, whole. open() starts by forgetting these, so it gets copies.
     const std::string folder = folder_;
     const std::string canonical = canonical_;
-    const sheet::FileIdentity identity = identity_;
-    open(folder, canonical, identity, history);
-    return true;
-  }
-  const std::uint64_t length = *atPath;
-  if (length == knownSize_) return false;
-  if (length < knownSize_) {
-    open(folder_, std::string(canonical_), identity_, history);
+    open(folder, canonical, identity_, history);
     return true;
   }
   readRecords(history);
@@ -751,8 +751,6 @@ bool HistoryJournal::appendDrop(std::size_t index, std::uint64_t hashBefore,
                                 std::uint64_t hashAfter) {
   return appendRecord(recordOf(Kind::Drop, index, hashBefore, hashAfter), {});
 }
-
-void HistoryJournal::takeBack() { dropTail(); }
 
 std::optional<std::pair<std::uint64_t, std::uint32_t>> HistoryJournal::earlierWriteOf(
     RecordKind kind, std::size_t index) const {

@@ -130,8 +130,8 @@ class HistoryJournal {
   void rewrite(History& history, std::uint64_t hash);
 
   // Appends a record and makes it reach the disk (fdatasync) before returning; the record is
-  // then the tail, taken into the history once the sheet holds its change (`takeTail`) or taken
-  // back when the sheet's write failed and was undone (`takeBack`). An edit's or an
+  // then the tail, taken into the history once the sheet holds its change (`takeTail`) or cut
+  // off when the sheet's write failed and was undone (`dropTail`). An edit's or an
   // outside change's record returns where its runs are; nothing when the journal is not being
   // written. The caller holds the sheet's lock and has caught up first.
   std::optional<std::uint64_t> appendStep(StepKind kind, std::size_t index,
@@ -142,9 +142,6 @@ class HistoryJournal {
   bool appendName(std::size_t step, std::string_view name, std::uint64_t hash);
   // A gesture's write that brought its bytes back: its step `index` goes.
   bool appendDrop(std::size_t index, std::uint64_t hashBefore, std::uint64_t hashAfter);
-  // Takes the last appended record back out of the journal: the sheet write it preceded failed
-  // and was undone.
-  void takeBack();
   // The journal is read whole anew at the next catch-up: what this program last wrote is in
   // doubt.
   void rereadAll() { rereadAll_ = true; }

@@ -110,8 +110,7 @@ void SheetDocument::open(const std::string& path) {
   const std::string canonical = canonicalPath(path);
   const sheet::FileIdentity identity = sheet::identityOf(path).value_or(sheet::FileIdentity{});
   takeLock(path, canonical);
-  SheetLock::Hold hold(lock_, path, options_.lockWait);
-  lock_.release();
+  const SheetLock::Hold hold(lock_, std::adopt_lock);
   forgetSheet();
   // Read again under the lock: what is loaded is the sheet and its journal as one state.
   file_.readWhole(path);
@@ -195,15 +194,17 @@ void SheetDocument::endGesture() {
   if (wrote && options_.flushSteps) sheet::SheetFile::flush(path_);
 }
 
+void SheetDocument::dropGesture() {
+  gesture_ = false;
+  closeStep();
+  wrote_ = false;
+}
+
 void SheetDocument::cancelGesture() {
   if (!gesture_) return;
   struct Over {
     SheetDocument& document;
-    ~Over() {
-      document.gesture_ = false;
-      document.closeStep();
-      document.wrote_ = false;
-    }
+    ~Over() { document.dropGesture(); }
   } over{*this};
   if (!stepOpen_) return;
   ByteRanges ranges;
@@ -260,11 +261,7 @@ void SheetDocument::apply(std::string_view name, const ByteRanges& writes, const
   try {
     cycle(name, writes, change);
   } catch (...) {
-    if (ownStep) {
-      gesture_ = false;
-      closeStep();
-      wrote_ = false;
-    }
+    if (ownStep) dropGesture();
     throw;
   }
   if (ownStep) endGesture();
@@ -338,7 +335,8 @@ void SheetDocument::commitOrRollBack(const Previous& previous, sheet::SheetFile:
       std::memcpy(buffer_.data() + range.begin, bytes.data(), bytes.size());
     try {
       file_.commitEdit(sheet::SheetFile::Flush::Yes);
-      journal_.takeBack();
+      // The record's change is not in the sheet after all.
+      journal_.dropTail();
     } catch (...) {
       file_.abandonEdit();
       journal_.rereadAll();

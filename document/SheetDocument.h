@@ -173,6 +173,8 @@ class SheetDocument {
       const std::vector<std::pair<ByteRange, std::vector<std::uint8_t>>>& previous,
       sheet::SheetFile::Flush flush);
   void closeStep();
+  // The gesture is over without its end: no step to name, nothing to flush.
+  void dropGesture();
   void moveOne(bool back);
   void movePosition(std::size_t position);
   void recordOutside(std::uint64_t before, std::uint64_t hash);

@@ -27,10 +27,6 @@ bool lockingUnsupported(int code) {
   return code == ENOLCK || code == EOPNOTSUPP || code == ENOSYS || code == EINVAL;
 }
 
-}  // namespace
-
-namespace {
-
 std::string busyReason(long pid) {
   return "being changed by another program" +
          (pid > 0 ? " (pid " + std::to_string(pid) + ")" : std::string()) + "; try again";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -66,6 +67,8 @@ class SheetLock {
         : lock_(lock) {
       lock_.acquire(sheetPath, wait);
     }
+    // Takes over a lock already acquired.
+    Hold(SheetLock& lock, std::adopt_lock_t) : lock_(lock) {}
     ~Hold() { lock_.release(); }
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;

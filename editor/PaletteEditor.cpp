@@ -61,7 +61,11 @@ void PaletteEditor::sheetBusy(const document::SheetBusy& busy, std::function<voi
     waitingForLock_ = true;
     host_.watchSheetLock(true);
   }
-  host_.showStatus(std::filesystem::path(currentPath_).filename().string() + ": " + busy.reason());
+  host_.showStatus(sheetName() + ": " + busy.reason());
+}
+
+std::string PaletteEditor::sheetName() const {
+  return std::filesystem::path(currentPath_).filename().string();
 }
 
 void PaletteEditor::sheetLockPoll() {
@@ -76,7 +80,7 @@ void PaletteEditor::sheetLockPoll() {
     if (currentPath_.empty()) return;
     redrawFromFile();
     showSelectedEntry();
-    host_.showStatus(std::filesystem::path(currentPath_).filename().string() + " is free again");
+    host_.showStatus(sheetName() + " is free again");
   });
 }
 

@@ -180,6 +180,8 @@ class PaletteEditor {
   // holds the sheet's lock shows no box: the status bar says so, and `retry`, when given, is
   // made once the lock is free.
   void runCommand(const std::function<void()>& command, std::function<void()> retry = {});
+  // The open sheet's file name, as the status bar says it.
+  std::string sheetName() const;
   void sheetBusy(const document::SheetBusy& busy, std::function<void()> retry);
 
   // State.

@@ -2,7 +2,6 @@
 // sheet, the grid's keys; opening a recent sheet; and the note that the sheet was written.
 
 #include <algorithm>
-#include <filesystem>
 
 #include "editor/GridGeometry.h"
 #include "editor/PaletteEditor.h"
@@ -55,7 +54,7 @@ void PaletteEditor::pickEntry(std::uint8_t index) {
 void PaletteEditor::noticeWrites() {
   if (!document_.isOpen() || document_.knownHash() == seenHash_) return;
   sawSheet();
-  host_.showSaved(std::filesystem::path(currentPath_).filename().string());
+  host_.showSaved(sheetName());
 }
 
 }  // namespace editor
