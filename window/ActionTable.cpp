@@ -51,8 +51,26 @@ void ActionTable::fillMenu(QMenu* into, MenuId menu) const {
 }
 
 void ActionTable::fillToolBar(QToolBar* into) const {
-  for (std::size_t i = 0; i < rows_.size(); ++i)
-    if (rows_[i].toolbar) into->addAction(actions_[i]);
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    if (!rows_[i].toolbar) continue;
+    QAction* action = actions_[i];
+    // A toolbar button made for an action takes every change of it as a new button: its icon is
+    // set anew and the window lays itself out again. Undo's text and tip change with every
+    // notification of a drag, so the button stands for a stand-in of its own, with a fixed short
+    // name, and follows only the action's enabled state and tip.
+    auto* standIn = new QAction(action->iconText(), into);
+    standIn->setObjectName(action->objectName() + QStringLiteral("Tool"));
+    standIn->setIcon(action->icon());
+    standIn->setEnabled(action->isEnabled());
+    into->addAction(standIn);
+    QWidget* button = into->widgetForAction(standIn);
+    button->setToolTip(action->toolTip());
+    QObject::connect(standIn, &QAction::triggered, action, &QAction::trigger);
+    QObject::connect(action, &QAction::changed, button, [standIn, action, button] {
+      standIn->setEnabled(action->isEnabled());
+      if (button->toolTip() != action->toolTip()) button->setToolTip(action->toolTip());
+    });
+  }
 }
 
 void ActionTable::bindButtons(QWidget* form) const {

@@ -2,7 +2,9 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QtMath>
 
 #include "window/LevelSlider.h"
 #include "window/PictureView.h"
@@ -60,8 +62,30 @@ LevelSlider* makeSlider(QWidget* parent, const char* name, const QRect& place) {
   return slider;
 }
 
-QLabel* makeLevelText(QWidget* parent, const char* name, const QRect& place) {
-  auto* label = new QLabel(QStringLiteral("0"), parent);
+const QStaticText& LevelText::laidOut(const QString& text) {
+  auto found = texts_.find(text);
+  if (found == texts_.end()) {
+    QStaticText laid(text);
+    laid.setTextFormat(Qt::PlainText);
+    laid.prepare(QTransform(), font());
+    found = texts_.insert(text, laid);
+  }
+  return *found;
+}
+
+int LevelText::textWidth(const QString& text) { return qCeil(laidOut(text).size().width()); }
+
+void LevelText::paintEvent(QPaintEvent*) {
+  // The background is filled by the widget itself (autoFillBackground); the text sits at the top
+  // right, as the label's alignment says.
+  QPainter painter(this);
+  painter.setPen(palette().color(foregroundRole()));
+  const QStaticText& laid = laidOut(text());
+  painter.drawStaticText(QPointF(width() - laid.size().width(), 0), laid);
+}
+
+LevelText* makeLevelText(QWidget* parent, const char* name, const QRect& place) {
+  auto* label = new LevelText(QStringLiteral("0"), parent);
   label->setObjectName(name);
   label->setAlignment(Qt::AlignRight | Qt::AlignTop);
   // Filling its own background makes the label opaque, so a new level repaints the label alone

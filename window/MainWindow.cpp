@@ -244,12 +244,12 @@ void MainWindow::createMenus() {
   toolBar_ = addToolBar(QStringLiteral("Commands"));
   toolBar_->setObjectName("MainToolBar");
   toolBar_->setMovable(true);
-  actions_->fillToolBar(toolBar_);
   // The toolbar's buttons keep short names of their own; the menu items are the ones renamed after
   // their step ("Undo Copy row 3 to row 5"), and their tooltips say it on the toolbar too.
   for (const auto& [id, name] : {std::pair{"Undo1", "Undo"}, std::pair{"Redo1", "Redo"},
                                  std::pair{"Repeatlasttool1", "Repeat last tool"}})
     actions_->action(id)->setIconText(QString::fromLatin1(name));
+  actions_->fillToolBar(toolBar_);
   actions_->bindButtons(form_);
   form_->setHistoryKeys(actions_->action("Undo1")->shortcuts() +
                         actions_->action("Redo1")->shortcuts());

@@ -330,7 +330,7 @@ QSlider* SheetForm::slider(Channel channel) const {
   return TrackBar1;
 }
 
-QLabel* SheetForm::levelLabel(Channel channel) const {
+LevelText* SheetForm::levelLabel(Channel channel) const {
   switch (channel) {
     case Channel::Red:
       return Label6;
@@ -382,10 +382,10 @@ void SheetForm::showSliderLevel(Channel channel, int level) {
 }
 
 void SheetForm::showLevelText(Channel channel, const std::string& text) {
-  QLabel* label = levelLabel(channel);
+  LevelText* label = levelLabel(channel);
   const QString shown = QString::fromStdString(text);
   label->setText(shown);
-  const int width = label->fontMetrics().horizontalAdvance(shown);
+  const int width = label->textWidth(shown);
   label->setGeometry(kLevelTextRight + labelOffset_.x() - width, label->y(), width,
                      label->height());
 }

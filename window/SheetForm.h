@@ -34,6 +34,7 @@ namespace window {
 
 class GridLabels;
 class LevelSlider;
+class LevelText;
 class Overlay;
 class PictureView;
 
@@ -160,7 +161,7 @@ class SheetForm : public QWidget {
   bool gridEvent(QEvent* event);
 
   QSlider* slider(editor::Channel channel) const;
-  QLabel* levelLabel(editor::Channel channel) const;
+  LevelText* levelLabel(editor::Channel channel) const;
   // A slider notification: a thumb drag belongs to its press, a key press, wheel step or groove
   // click to the run of them that ends after a pause.
   void sliderAction(LevelSlider* bar, editor::Channel channel);
@@ -280,9 +281,9 @@ class SheetForm : public QWidget {
   LevelSlider* TrackBar1 = nullptr;
   LevelSlider* TrackBar2 = nullptr;
   LevelSlider* TrackBar3 = nullptr;
-  QLabel* Label6 = nullptr;
-  QLabel* Label7 = nullptr;
-  QLabel* Label8 = nullptr;
+  LevelText* Label6 = nullptr;
+  LevelText* Label7 = nullptr;
+  LevelText* Label8 = nullptr;
   PictureView* Image4 = nullptr;
   PictureView* Image5 = nullptr;
   PictureView* Image3 = nullptr;

@@ -19,6 +19,7 @@
 #include "editor/PixelInfo.h"
 #include "sheet/Palette.h"
 #include "sheet/SheetLayout.h"
+#include "window/FormControls.h"
 #include "window/LevelSlider.h"
 #include "window/Overlay.h"
 #include "window/PictureView.h"
