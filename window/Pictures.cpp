@@ -124,6 +124,10 @@ QImage newSwatchPicture() {
 
 QImage newPickerPicture() {
   QImage picker(kPickerSize, kPickerSize, QImage::Format_RGB32);
+  // Written through the lines, not setPixel, which checks and detaches at every pixel: the
+  // picker is drawn while the window starts.
+  uchar* bits = picker.bits();
+  const qsizetype stride = picker.bytesPerLine();
   const int bottom = kPickerSize - 1;
   for (int x = 0; x < kPickerSize; ++x) {
     double r, g, b;
@@ -141,7 +145,7 @@ QImage newPickerPicture() {
         cg = g * t;
         cb = b * t;
       }
-      picker.setPixel(x, y, qRgb(toByte(cr), toByte(cg), toByte(cb)));
+      reinterpret_cast<QRgb*>(bits + y * stride)[x] = qRgb(toByte(cr), toByte(cg), toByte(cb));
     }
   }
   return picker;
