@@ -24,6 +24,10 @@
     e2e.py BINARY look     open a sheet whose every entry is off the sliders' levels, Alt+click a
                            pixel on the sheet view, press an arrow key on the grid, leave by
                            File > Exit: the file's bytes and modification time are unchanged
+    e2e.py BINARY makesheet  answer the start-up dialog with GIMP's kind of BMP (a 124-byte
+                           header), which is not a sheet: the box offers to make one, Return takes
+                           it, Return again keeps the name the save dialog offers; the new sheet
+                           holds the picture's colours and indices exactly, the picture is unchanged
 
 Run it on a display of its own (tests/e2e/run-e2e starts one with xvfb-run). Every wait has a
 deadline, and the program is killed on the way out whatever happens.
@@ -641,6 +645,70 @@ def scenario_look(binary, folder):
     unchanged("leaving")
 
 
+def version5_bmp(palette, index_at):
+    """A 256 x 488 8-bit BMP as GIMP exports one by default: a 124-byte (version 5) header, the
+    rows bottom-up, uncompressed. `index_at(x, y)` gives the index of image row y, top first."""
+    header_size, colours = 124, len(palette)
+    pixels_at = 14 + header_size + 4 * colours
+    info = struct.pack("<IiiHHIIiiII", header_size, 256, STORED_ROWS, 1, 8, 0,
+                       256 * STORED_ROWS, 2835, 2835, colours, colours)
+    # Channel masks, the colour space ("sRGB"), its end points and gammas, the intent and no
+    # profile, as GIMP writes them.
+    info += struct.pack("<IIII", 0, 0, 0, 0) + b"BGRs" + bytes(36 + 12)
+    info += struct.pack("<IIII", 4, 0, 0, 0)
+    assert len(info) == header_size
+    table = b"".join(bytes([blue, green, red, 0]) for red, green, blue in palette)
+    rows = b"".join(bytes(index_at(x, STORED_ROWS - 1 - r) for x in range(256))
+                    for r in range(STORED_ROWS))
+    size = pixels_at + len(rows)
+    return b"BM" + struct.pack("<IHHI", size, 0, 0, pixels_at) + info + table + rows
+
+
+def scenario_makesheet(binary, folder):
+    # Colours off the sliders' levels, which a made sheet keeps as they are.
+    palette = [(i, 255 - i, (i * 3) & 255) for i in range(256)]
+    index_at = lambda x, y: (x ^ y) & 255
+    picture = os.path.join(folder, "gimp export.bmp")
+    with open(picture, "wb") as f:
+        f.write(version5_bmp(palette, index_at))
+    given = open(picture, "rb").read()
+    made = os.path.join(folder, "gimp export sheet.bmp")
+
+    def holds_the_picture():
+        if not os.path.exists(made):
+            return False
+        sheet = open(made, "rb").read()
+        if len(sheet) != SHEET_SIZE:
+            return False
+        for i, (red, green, blue) in enumerate(palette):
+            if entry_of(sheet, i) != bytes([blue, green, red, 0]):
+                return False
+        return all(sheet[PIXEL_OFFSET + r * ROW_STRIDE + x] == index_at(x, STORED_ROWS - 1 - r)
+                   for r in range(STORED_ROWS) for x in range(256))
+
+    editor = Editor(binary, folder)
+    try:
+        choose_in_dialog(editor, picture)
+        offer = wait_for("the offer to make a sheet", lambda: find_window("Palette Editor"))
+        xdotool("windowfocus", offer)
+        time.sleep(0.3)
+        xdotool("key", "Return")  # "Make a sheet from it…", the default
+        save = wait_for("the save dialog", lambda: find_window("Save the new sheet as"))
+        xdotool("windowfocus", save)
+        time.sleep(0.3)
+        xdotool("key", "Return")  # the name offered: beside the picture, " sheet" added
+        wait_for("the new sheet with the picture's colours and indices", holds_the_picture,
+                 timeout=10)
+        wait_for("the new sheet open", find_main_window)
+        if open(picture, "rb").read() != given:
+            raise Failure("the picture changed")
+        exit_by_menu(editor)
+        if not holds_the_picture():
+            raise Failure("the new sheet changed after it was made")
+    finally:
+        editor.stop()
+
+
 def scenario_cancel(binary, folder):
     editor = Editor(binary, folder)
     try:
@@ -657,7 +725,8 @@ SCENARIOS = {"edit": scenario_edit, "cancel": scenario_cancel, "escape": scenari
              "busy": scenario_busy,
              "filelimit": scenario_filelimit,
              "history": scenario_history, "import": scenario_import,
-             "range": scenario_range, "zoom": scenario_zoom, "look": scenario_look}
+             "range": scenario_range, "zoom": scenario_zoom, "look": scenario_look,
+             "makesheet": scenario_makesheet}
 
 
 def main():
