@@ -24,6 +24,9 @@
     e2e.py BINARY look     open a sheet whose every entry is off the sliders' levels, Alt+click a
                            pixel on the sheet view, press an arrow key on the grid, leave by
                            File > Exit: the file's bytes and modification time are unchanged
+    e2e.py BINARY colours  open a fixture sheet, Edit > Colours from picture (by its mnemonic), choose a
+                           picture of 16 greys in the dialog, accept the colours shown: row 0 takes
+                           them dark to light, every other byte stays
     e2e.py BINARY makesheet  answer the start-up dialog with GIMP's kind of BMP (a 124-byte
                            header), which is not a sheet: the box offers to make one, Return takes
                            it, Return again keeps the name the save dialog offers; the new sheet
@@ -709,6 +712,58 @@ def scenario_makesheet(binary, folder):
         editor.stop()
 
 
+def truecolour_bmp(width, height, colour_at):
+    """A 24-bit BMP with a 40-byte header, rows bottom-up; `colour_at(x, y)` gives (r, g, b)."""
+    stride = (3 * width + 3) // 4 * 4
+    rows = b""
+    for y in reversed(range(height)):
+        row = b"".join(bytes(reversed(colour_at(x, y))) for x in range(width))
+        rows += row + bytes(stride - len(row))
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+    return b"BM" + struct.pack("<IHHI", 14 + 40 + len(rows), 0, 0, 14 + 40) + info + rows
+
+
+def scenario_colours(binary, folder):
+    path, original = write_fixture(folder, "colours sheet.bmp")
+    # Sixteen greys on the sliders' levels, in stripes, lightest first so that the order is the
+    # editor's own.
+    greys = [240 - 16 * i for i in range(16)]
+    picture = os.path.join(folder, "greys.bmp")
+    with open(picture, "wb") as f:
+        f.write(truecolour_bmp(64, 32, lambda x, y: (greys[x // 4],) * 3))
+    expected = bytearray(original)
+    for i in range(16):
+        at = PALETTE_OFFSET + 4 * i
+        expected[at:at + 3] = bytes([16 * i] * 3)
+    expected = bytes(expected)
+
+    editor = Editor(binary, folder)
+    try:
+        open_sheet(editor, path)  # entry 0 framed: its row, entries 0-15, is what is filled
+        # The File menu, then the one to its right, and its item by the mnemonic.
+        open_file_menu()
+        xdotool("key", "Right")
+        time.sleep(0.2)
+        xdotool("key", "f")
+        chooser = wait_for("the picture dialog", lambda: find_window("Colours from picture"))
+        xdotool("windowfocus", chooser)
+        time.sleep(0.3)
+        xdotool("type", "--delay", 20, picture)
+        xdotool("key", "Return")
+        look = wait_for("the colours shown before they are written",
+                        lambda: (find_window("Colours from picture") or chooser) != chooser
+                        and find_window("Colours from picture"))
+        if open(path, "rb").read() != original:
+            raise Failure("the sheet was written before the colours were accepted")
+        xdotool("windowfocus", look)
+        time.sleep(0.3)
+        xdotool("key", "Return")
+        wait_for("row 0 dark to light", lambda: open(path, "rb").read() == expected, timeout=10)
+        exit_by_menu(editor)
+    finally:
+        editor.stop()
+
+
 def scenario_cancel(binary, folder):
     editor = Editor(binary, folder)
     try:
@@ -726,7 +781,7 @@ SCENARIOS = {"edit": scenario_edit, "cancel": scenario_cancel, "escape": scenari
              "filelimit": scenario_filelimit,
              "history": scenario_history, "import": scenario_import,
              "range": scenario_range, "zoom": scenario_zoom, "look": scenario_look,
-             "makesheet": scenario_makesheet}
+             "makesheet": scenario_makesheet, "colours": scenario_colours}
 
 
 def main():
