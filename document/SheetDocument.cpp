@@ -165,11 +165,13 @@ void SheetDocument::create(const std::string& path, std::span<const std::uint8_t
     throw;
   }
   forgetSheet();
-  file_.readWhole(path);
+  // The bytes just made whole on the disk are the sheet: it is not read back.
+  std::copy(bytes.begin(), bytes.end(), buffer_.data());
+  buffer_.bytesRead = static_cast<std::int32_t>(bytes.size());
   path_ = path;
   const sheet::FileIdentity identity = sheet::identityOf(path).value_or(sheet::FileIdentity{});
   const std::uint64_t hash = bufferHash();
-  journal_.open(options_.journalFolder, canonical, identity, history_);
+  journal_.openForNew(options_.journalFolder, canonical, identity, history_);
   journal_.begin(firstRow, hash, history_);
   firstRow_ = firstRow;
   knownHash_ = hash;
