@@ -650,6 +650,20 @@ std::vector<std::string> SheetDocument::rows() const {
   return rows;
 }
 
+void SheetDocument::noteStep(std::size_t step, std::string_view note) {
+  if (step >= history_.size()) return;
+  history_.setNote(step, note);
+  ++revision_;
+}
+
+std::vector<std::string> SheetDocument::rowNotes() const {
+  std::vector<std::string> notes;
+  notes.reserve(history_.size() + 1);
+  notes.emplace_back();
+  for (std::size_t i = 0; i < history_.size(); ++i) notes.emplace_back(history_.note(i));
+  return notes;
+}
+
 std::string SheetDocument::journalProblem() const {
   if (journal_.problem().empty()) return {};
   return "History is not being saved: " + journal_.problem();
