@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "sheet/SheetLayout.h"
 
@@ -11,6 +12,13 @@ std::uint32_t History::keepName(std::string_view name) {
   const auto at = static_cast<std::uint32_t>(names_.size());
   names_.insert(names_.end(), name.begin(), name.end());
   return at;
+}
+
+void History::keepNamed(Step& s, std::string_view name, std::string_view note) {
+  s.nameAt = keepName(name);
+  names_.insert(names_.end(), note.begin(), note.end());
+  s.nameSize = static_cast<std::uint32_t>(name.size());
+  s.noteSize = static_cast<std::uint32_t>(note.size());
 }
 
 void History::discardDropped() {
@@ -71,9 +79,9 @@ void History::pushStored(StepKind kind, std::string_view name, std::uint64_t jou
 
 void History::renameLast(std::string_view name) {
   Step& s = steps_.back();
-  if (s.nameAt + s.nameSize == names_.size()) names_.resize(s.nameAt);
-  s.nameAt = keepName(name);
-  s.nameSize = static_cast<std::uint32_t>(name.size());
+  const std::string note(this->note(steps_.size() - 1));
+  if (s.nameAt + s.nameSize + s.noteSize == names_.size()) names_.resize(s.nameAt);
+  keepNamed(s, name, note);
 }
 
 void History::replaceLast(std::string_view name, std::span<const std::uint8_t> encoded) {
@@ -115,7 +123,7 @@ void History::takeBackLast() {
       runs_.resize(static_cast<std::size_t>(last.runsAt));
     --inMemory_;
   }
-  if (last.nameAt + last.nameSize == names_.size()) names_.resize(last.nameAt);
+  if (last.nameAt + last.nameSize + last.noteSize == names_.size()) names_.resize(last.nameAt);
   steps_.pop_back();
   steps_.insert(steps_.end(), dropped_.begin(), dropped_.end());
   dropped_.clear();
@@ -128,8 +136,19 @@ void History::rename(std::size_t step, std::string_view name) {
     return;
   }
   Step& s = steps_[step];
-  s.nameAt = keepName(name);
-  s.nameSize = static_cast<std::uint32_t>(name.size());
+  keepNamed(s, name, std::string(note(step)));
+}
+
+void History::setNote(std::size_t step, std::string_view note) {
+  Step& s = steps_[step];
+  const std::string name(this->name(step));
+  if (s.nameAt + s.nameSize + s.noteSize == names_.size()) names_.resize(s.nameAt);
+  keepNamed(s, name, note);
+}
+
+std::string_view History::note(std::size_t step) const {
+  const Step& s = steps_[step];
+  return {names_.data() + s.nameAt + s.nameSize, s.noteSize};
 }
 
 void History::store(std::size_t step, std::uint64_t journalAt) {

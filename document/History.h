@@ -45,6 +45,8 @@ class History {
     std::uint32_t changedBytes = 0;
     StepKind kind = StepKind::Edit;
     bool stored = false;
+    // The note's bytes follow the name's in the names' arena.
+    std::uint32_t noteSize = 0;
   };
 
   // Appends a step at the position, dropping the steps after it, and moves the position past it.
@@ -61,6 +63,10 @@ class History {
   // dropped come back, the position where it was.
   void takeBackLast();
   void rename(std::size_t step, std::string_view name);
+  // A sentence kept with the step, in memory alone ("4 colours past the row were dropped"); a
+  // rename keeps it.
+  void setNote(std::size_t step, std::string_view note);
+  std::string_view note(std::size_t step) const;
   // The step's runs are now in the journal at `journalAt`: the memory they took goes.
   void store(std::size_t step, std::uint64_t journalAt);
   void clear();
@@ -107,6 +113,8 @@ class History {
   // Lets go of the steps truncateAt kept.
   void discardDropped();
   std::uint32_t keepName(std::string_view name);
+  // Gives `s` the name `name` and the note `note`, the note's bytes right after the name's.
+  void keepNamed(Step& s, std::string_view name, std::string_view note);
   // Appends a step of `kind` named `name` at the position, its runs still to be said.
   Step& pushNamed(StepKind kind, std::string_view name);
   // Puts `name` in place of the last step's, reusing its place when it is the arena's last.

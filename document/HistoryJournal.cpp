@@ -408,10 +408,10 @@ std::vector<std::uint8_t> HistoryJournal::header() const {
   return bytes;
 }
 
-bool HistoryJournal::startEmpty() {
+bool HistoryJournal::startEmpty(bool flush) {
   const std::vector<std::uint8_t> head = header();
   if (!writeAllAt(fd_, head.data(), head.size(), 0) ||
-      ::ftruncate(fd_, static_cast<off_t>(head.size())) != 0 || !flushData(fd_)) {
+      ::ftruncate(fd_, static_cast<off_t>(head.size())) != 0 || (flush && !flushData(fd_))) {
     fail(reasonFor("write", path_, errno));
     return false;
   }
@@ -479,6 +479,33 @@ void HistoryJournal::open(const std::string& folder, const std::string& canonica
   knownSize_ = kFileHeaderSize + head->pathSize;
   lastAppendAt_ = knownSize_;
   readRecords(history);
+}
+
+void HistoryJournal::openForNew(const std::string& folder, const std::string& canonicalPath,
+                                sheet::FileIdentity identity, History& history) {
+  close();
+  history.clear();
+  reset(folder, canonicalPath, identity);
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) {
+    fail("cannot make the folder " + folder + ": " + ec.message());
+    return;
+  }
+  fd_ = openJournal(path_);
+  rememberJournal();
+  if (fd_ < 0) {
+    fail(reasonFor("open", path_, errno));
+    return;
+  }
+  // An empty journal of ours is begun over; anything else, left by an earlier sheet of the name
+  // or by another program, is for begin to set aside, unread.
+  const std::uint64_t length = fileLength(fd_);
+  const std::uint64_t emptyLength = kFileHeaderSize + canonical_.size();
+  const std::optional<JournalHeader> head =
+      length == emptyLength ? readJournalHeader(fd_, length) : std::nullopt;
+  knownSize_ = length == 0 || head ? emptyLength : std::max(length, emptyLength) + 1;
+  lastAppendAt_ = knownSize_;
 }
 
 void HistoryJournal::readRecords(History& history) {
@@ -753,7 +780,7 @@ bool HistoryJournal::restoreBeforeTail(std::vector<std::uint8_t>& sheet, const H
   return contentHash(sheet.data(), sheet.size()) == *t.hashBefore;
 }
 
-void HistoryJournal::setAside() {
+bool HistoryJournal::moveAside() {
   start_.clear();
   std::error_code ec;
   std::string aside = path_ + "." + timestamp() + ".set-aside";
@@ -761,23 +788,32 @@ void HistoryJournal::setAside() {
     aside = path_ + "." + timestamp() + "-" + std::to_string(n) + ".set-aside";
   if (::rename(path_.c_str(), aside.c_str()) != 0) {
     fail(reasonFor("set aside", path_, errno));
-    return;
+    return false;
   }
   setAside_ = aside;
-  if (reopen() && startEmpty()) flushFolder(folder_);
+  return reopen();
+}
+
+void HistoryJournal::setAside() {
+  if (moveAside() && startEmpty()) flushFolder(folder_);
 }
 
 void HistoryJournal::begin(std::string_view firstRow, std::uint64_t hash, History& history) {
   history.clear();
   if (!writable()) return;
-  if (hasRecords_ || tail_ || knownSize_ > kFileHeaderSize + canonical_.size()) setAside();
-  if (!writable()) return;
-  // The header names the version by the start record: written anew, for one.
+  const bool aside = hasRecords_ || tail_ || knownSize_ > kFileHeaderSize + canonical_.size();
+  if (aside && !moveAside()) return;
+  // The header names the version by the start record: written anew, for one. The start record's
+  // flush takes the header with it: a header torn by a crash is no journal of ours, set aside
+  // by the next open, as one torn before its own flush would be.
   start_.assign(firstRow);
-  const bool started = startEmpty();
+  const bool started = startEmpty(false);
   start_.clear();
-  if (started && appendRecord(recordOf(Kind::Start, 0, hash, hash, firstRow), {}))
+  if (started && appendRecord(recordOf(Kind::Start, 0, hash, hash, firstRow), {})) {
     takeTail(history);
+    // The new journal's name after its content: the one set aside is kept under its new name.
+    if (aside) flushFolder(folder_);
+  }
 }
 
 void HistoryJournal::rewrite(History& history, std::uint64_t hash) {

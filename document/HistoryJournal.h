@@ -124,6 +124,10 @@ class HistoryJournal {
   // cleared first; the last record is held in `tail()`. The caller holds the sheet's lock.
   void open(const std::string& folder, const std::string& canonicalPath,
             sheet::FileIdentity identity, History& history);
+  // Opens or creates the journal of a sheet just made, for `begin` to follow at once: nothing of
+  // it is read, as begin sets aside any journal that holds more than an empty header of ours.
+  void openForNew(const std::string& folder, const std::string& canonicalPath,
+                  sheet::FileIdentity identity, History& history);
   void close();
   // Whether records are being appended: false when the journal could not be opened or a write
   // failed (`problem()` says why). The steps already in it can still be read.
@@ -228,7 +232,10 @@ class HistoryJournal {
   // The journal's length when its path still names the file the descriptor has open.
   std::optional<std::uint64_t> lengthAtPath() const;
   void rememberJournal();
-  bool startEmpty();
+  // Writes the header alone over the journal, flushed when `flush` says so.
+  bool startEmpty(bool flush = true);
+  // Renames the journal aside and opens a new one of its name; nothing is written to it.
+  bool moveAside();
   // The runs of the record before, when it was an earlier write of the gesture whose step is
   // `index`.
   std::optional<std::pair<std::uint64_t, std::uint32_t>> earlierWriteOf(RecordKind kind,

@@ -165,11 +165,13 @@ void SheetDocument::create(const std::string& path, std::span<const std::uint8_t
     throw;
   }
   forgetSheet();
-  file_.readWhole(path);
+  // The bytes just made whole on the disk are the sheet: it is not read back.
+  std::copy(bytes.begin(), bytes.end(), buffer_.data());
+  buffer_.bytesRead = static_cast<std::int32_t>(bytes.size());
   path_ = path;
   const sheet::FileIdentity identity = sheet::identityOf(path).value_or(sheet::FileIdentity{});
   const std::uint64_t hash = bufferHash();
-  journal_.open(options_.journalFolder, canonical, identity, history_);
+  journal_.openForNew(options_.journalFolder, canonical, identity, history_);
   journal_.begin(firstRow, hash, history_);
   firstRow_ = firstRow;
   knownHash_ = hash;
@@ -646,6 +648,20 @@ std::vector<std::string> SheetDocument::rows() const {
   rows.push_back(firstRow_);
   for (std::size_t i = 0; i < history_.size(); ++i) rows.emplace_back(history_.name(i));
   return rows;
+}
+
+void SheetDocument::noteStep(std::size_t step, std::string_view note) {
+  if (step >= history_.size()) return;
+  history_.setNote(step, note);
+  ++revision_;
+}
+
+std::vector<std::string> SheetDocument::rowNotes() const {
+  std::vector<std::string> notes;
+  notes.reserve(history_.size() + 1);
+  notes.emplace_back();
+  for (std::size_t i = 0; i < history_.size(); ++i) notes.emplace_back(history_.note(i));
+  return notes;
 }
 
 std::string SheetDocument::journalProblem() const {

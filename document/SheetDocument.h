@@ -141,6 +141,11 @@ class SheetDocument {
   std::uint64_t revision() const { return revision_; }
   // The rows a History panel lists: the first one, then one per step.
   std::vector<std::string> rows() const;
+  // Keeps `note` with step `step` (an index of history()) for the History panel: in memory
+  // only, as the journal keeps no notes, so a history read again from the journal has none.
+  void noteStep(std::size_t step, std::string_view note);
+  // A note for each of rows(): empty for the first row and for a step without one.
+  std::vector<std::string> rowNotes() const;
   // The content hash of what the editor last wrote to or read from the sheet.
   std::uint64_t knownHash() const { return knownHash_; }
   // Empty while the history is being saved; otherwise "History is not being saved: <reason>".

@@ -618,6 +618,7 @@ HistoryView PaletteEditor::historyView() const {
   view.outside.assign(view.rows.size(), false);
   for (std::size_t i = 0; i < document_.history().size(); ++i)
     view.outside[i + 1] = document_.history().kind(i) == document::StepKind::Outside;
+  view.notes = document_.rowNotes();
   view.canUndo = document_.canUndo();
   view.canRedo = document_.canRedo();
   view.undoText = document_.undoText();

@@ -69,10 +69,16 @@ std::string PaletteEditor::paletteFolder() const {
 std::string PaletteEditor::placeColours(const palettefile::Palette& palette, ColourTarget target,
                                         const std::string& targetName,
                                         const document::SheetCommand& command) {
+  const std::size_t before = document_.history().position();
   document::apply(document_, command);
+  const std::string note =
+      palettefile::importNote(palette, {target.first, target.room, 0, targetName});
+  // The status bar's line goes with the next; the step keeps it for the History panel's row.
+  if (!note.empty() && document_.history().position() == before + 1)
+    document_.noteStep(before, note);
   redrawFromFile();
   showSelectedEntry();
-  return palettefile::importNote(palette, {target.first, target.room, 0, targetName});
+  return note;
 }
 
 void PaletteEditor::importPalette(bool row) {

@@ -50,6 +50,9 @@ struct HistoryView {
   std::size_t current = 0;
   // Rows that are changes made outside the editor: listed, never undone.
   std::vector<bool> outside;
+  // What the window said of each row's step when it was made ("4 colours past the row were
+  // dropped"), for the row's tooltip; empty for most. Kept in memory: the next session has none.
+  std::vector<std::string> notes;
   bool canUndo = false;
   bool canRedo = false;
   // "Undo Copy row 3 to row 5", or "Undo" when there is nothing to undo; likewise for Redo.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "picture/Decoders.h"
@@ -203,6 +204,11 @@ void readUncompressed(Bytes b, const BmpHeader& h, Decoded& d) {
   for (std::uint64_t stored = 0; stored < h.rows; ++stored) {
     const std::uint8_t* row = b.data() + h.pixelOffset + stored * stride;
     const std::size_t first = static_cast<std::size_t>(imageRow(h, stored)) * width;
+    // A byte an index, as the sheet stores them: the row whole.
+    if (d.indexed && h.bits == 8) {
+      std::memcpy(d.indices.data() + first, row, width);
+      continue;
+    }
     for (std::size_t x = 0; x < width; ++x) {
       if (d.indexed) {
         const std::size_t bit = x * h.bits;
@@ -248,15 +254,21 @@ void readRle(Bytes b, const BmpHeader& h, Decoded& d) {
   std::uint64_t written = 0;
   // Where the run or escape being taken begins.
   std::uint64_t start = at;
-  const auto put = [&](std::uint64_t count, auto pixel) {
+  // `count` pixels from `x` on, each checked against the picture before `write(out, count)`
+  // puts them at `out`; `put` gives them one by one.
+  const auto fill = [&](std::uint64_t count, auto write) {
     if (y >= h.rows)
       throw Refusal("its RLE data goes on past the top of the picture, at byte " + number(start));
     if (count > width - x)
       throw Refusal("its RLE data runs past the end of a row, at byte " + number(start));
-    const std::size_t first = static_cast<std::size_t>(imageRow(h, y) * width + x);
-    for (std::uint64_t i = 0; i < count; ++i) d.indices[first + i] = pixel(i);
+    write(d.indices.data() + static_cast<std::size_t>(imageRow(h, y) * width + x), count);
     x += count;
     written += count;
+  };
+  const auto put = [&](std::uint64_t count, auto pixel) {
+    fill(count, [&](std::uint8_t* out, std::uint64_t n) {
+      for (std::uint64_t i = 0; i < n; ++i) out[i] = pixel(i);
+    });
   };
   for (;;) {
     if (end - at < 2) {
@@ -268,9 +280,12 @@ void readRle(Bytes b, const BmpHeader& h, Decoded& d) {
     const std::uint8_t value = data[at + 1];
     at += 2;
     if (count > 0) {
-      put(count, [&](std::uint64_t i) -> std::uint8_t {
-        return four ? static_cast<std::uint8_t>(i % 2 == 0 ? value >> 4 : value & 15) : value;
-      });
+      if (four)
+        put(count, [&](std::uint64_t i) -> std::uint8_t {
+          return static_cast<std::uint8_t>(i % 2 == 0 ? value >> 4 : value & 15);
+        });
+      else
+        fill(count, [&](std::uint8_t* out, std::uint64_t n) { std::memset(out, value, n); });
       continue;
     }
     if (value == kRleEndOfRow) {
@@ -294,10 +309,12 @@ void readRle(Bytes b, const BmpHeader& h, Decoded& d) {
       if (end - at < padded)
         throw Refusal("its RLE data ends inside a run of pixels, at byte " + number(end));
       const std::uint8_t* run = data + at;
-      put(value, [&](std::uint64_t i) -> std::uint8_t {
-        return four ? static_cast<std::uint8_t>(i % 2 == 0 ? run[i / 2] >> 4 : run[i / 2] & 15)
-                    : run[i];
-      });
+      if (four)
+        put(value, [&](std::uint64_t i) -> std::uint8_t {
+          return static_cast<std::uint8_t>(i % 2 == 0 ? run[i / 2] >> 4 : run[i / 2] & 15);
+        });
+      else
+        fill(value, [&](std::uint8_t* out, std::uint64_t n) { std::memcpy(out, run, n); });
       at += padded;
     }
   }

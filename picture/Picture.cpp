@@ -133,23 +133,23 @@ std::vector<std::uint8_t> readWholeFile(const std::string& path, const Purpose& 
   if (static_cast<std::uint64_t>(st.st_size) > kLargestFile)
     throw PictureError(path, tooLarge(static_cast<std::uint64_t>(st.st_size), purpose),
                        purpose.verb);
-  // To the end rather than to the size: the file may change while it is read.
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(static_cast<std::size_t>(st.st_size));
+  // To the end rather than to the size: the file may change while it is read. A byte past the
+  // size lets the end be seen without moving the bytes to a larger buffer; one that grew takes
+  // more.
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size) + 1);
+  std::size_t done = 0;
   for (;;) {
-    const std::size_t done = bytes.size();
-    bytes.resize(done + kReadChunk);
-    const ssize_t n = ::read(fd.get(), bytes.data() + done, kReadChunk);
+    if (done == bytes.size()) bytes.resize(done + kReadChunk);
+    const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
     if (n < 0) {
-      bytes.resize(done);
       if (errno == EINTR) continue;
       throw sheet::FileError("read", path, errno);
     }
-    bytes.resize(done + static_cast<std::size_t>(n));
     if (n == 0) break;
-    if (bytes.size() > kLargestFile)
-      throw PictureError(path, tooLarge(bytes.size(), purpose), purpose.verb);
+    done += static_cast<std::size_t>(n);
+    if (done > kLargestFile) throw PictureError(path, tooLarge(done, purpose), purpose.verb);
   }
+  bytes.resize(done);
   if (::close(fd.release()) != 0) throw sheet::FileError("close", path, errno);
   return bytes;
 }

@@ -83,12 +83,12 @@ void HistoryDock::showHistory(const editor::HistoryView& view) {
   if (noteShown != !view.note.empty()) ListBox1->clear();
   while (ListBox1->count() > count) delete ListBox1->takeItem(ListBox1->count() - 1);
   while (ListBox1->count() < count) new QListWidgetItem(ListBox1);
+  // The tooltip shows the whole row, which the list may cut, and what was said of its step.
   const auto show = [](QListWidgetItem* item, const QString& text, const QFont& font,
-                       const QBrush& ink) {
-    if (item->text() != text) {
-      item->setText(text);
-      item->setToolTip(text);
-    }
+                       const QBrush& ink, const std::string& note = {}) {
+    if (item->text() != text) item->setText(text);
+    const QString tip = note.empty() ? text : text + "\n" + QString::fromStdString(note);
+    if (item->toolTip() != tip) item->setToolTip(tip);
     if (item->font() != font) item->setFont(font);
     if (item->foreground() != ink) item->setForeground(ink);
   };
@@ -103,7 +103,8 @@ void HistoryDock::showHistory(const editor::HistoryView& view) {
     if (i == view.current) style.setBold(true);
     if (i < view.outside.size() && view.outside[i]) style.setItalic(true);
     show(item, QString::fromStdString(view.rows[i]), style,
-         i > view.current ? QBrush(redoable) : QBrush());
+         i > view.current ? QBrush(redoable) : QBrush(),
+         i < view.notes.size() ? view.notes[i] : std::string());
   }
   presentRow_ = noteRows + static_cast<int>(view.current);
   scrollToPresent();

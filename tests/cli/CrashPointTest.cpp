@@ -392,6 +392,68 @@ TEST(DragCrashPointTest, LeavesTheDragsStartOrAWriteOfItWithItsHistory) {
                               << " crash points broke the sheet or its history:" << report;
 }
 
+// make-sheet killed at each call: the new sheet's name holds nothing or the whole sheet, never a
+// part of it; the next run finds its history begun with where it came from, or, when the kill
+// came before the journal was whole, begun anew; and a further change is made. The picture is the
+// fixture sheet stored top-down, which make-sheet turns over.
+TEST(MakeSheetCrashPointTest, LeavesNoSheetOrTheWholeOneWithAHistory) {
+  const std::vector<std::string> command{"make-sheet", "picture.bmp", "-o", "made.bmp"};
+  Bytes picture = fixtureSheet();
+  const std::int32_t topDown = -488;
+  for (int i = 0; i < 4; ++i) picture[22 + i] = static_cast<std::uint8_t>(topDown >> (8 * i));
+
+  const Fixture reference({});
+  test_support::writeFile(reference.path("picture.bmp"), picture);
+  ASSERT_EQ(reference.tool(command).status, 0);
+  const Bytes made = test_support::readFile(reference.path("made.bmp"));
+  ASSERT_EQ(lines(reference.tool({"history", "made.bmp"}).out),
+            std::vector<std::string>{"> 0  Made from picture.bmp"});
+
+  const Fixture counting({});
+  test_support::writeFile(counting.path("picture.bmp"), picture);
+  ASSERT_EQ(counting.crashTool(command, {}).status, 0);
+  const std::vector<std::string> calls = countedCalls(counting.path(kPointCount));
+  const int points = static_cast<int>(calls.size());
+  ASSERT_GT(points, 0);
+
+  std::vector<std::string> broken;
+  for (int n = 1; n <= points; ++n) {
+    for (const char* when : {"before", "after", "torn"}) {
+      const Fixture crashed({});
+      test_support::writeFile(crashed.path("picture.bmp"), picture);
+      std::vector<std::string> problems;
+      if (crashed
+              .crashTool(command, {"CRASHPOINT_AT=" + std::to_string(n),
+                                   std::string("CRASHPOINT_WHEN=") + when})
+              .status != -1)
+        problems.push_back("not killed: the calls are not the same from run to run");
+      if (!fs::exists(crashed.path("made.bmp"))) {
+        const ToolRun again = crashed.tool(command);
+        if (again.status != 0) problems.push_back("make-sheet again failed: " + said(again));
+      }
+      const Bytes left = test_support::readFile(crashed.path("made.bmp"));
+      if (left != made)
+        problems.push_back("the sheet is not the one made: " +
+                           std::string(test_support::sameBytes(made, left).message()));
+      const ToolRun history = crashed.tool({"history", "made.bmp"});
+      const std::vector<std::string> steps = lines(history.out);
+      if (history.status != 0 || steps.size() != 1 || steps[0].rfind("> 0  ", 0) != 0)
+        problems.push_back("history lists" + listed(steps) + " (" + said(history) + ")");
+      const ToolRun further = crashed.tool({"set-entry", "77", "#204060", "made.bmp"});
+      if (further.status != 0) problems.push_back("a further set-entry failed: " + said(further));
+      if (problems.empty()) continue;
+      std::string text = "killed " + std::string(when) + " call " + std::to_string(n) + " of " +
+                         std::to_string(points) + " (" + calls[n - 1] + "):";
+      for (const std::string& p : problems) text += "\n    " + p;
+      broken.push_back(text);
+    }
+  }
+  std::string report;
+  for (const std::string& b : broken) report += "\n  " + b;
+  EXPECT_TRUE(broken.empty()) << broken.size() << " of " << 3 * points
+                              << " crash points broke the made sheet or its history:" << report;
+}
+
 // Two tools at once on one sheet, each making steps of its own entries: a step of either that
 // lands in the sheet lands in the history too, whichever ran first.
 TEST(TwoWritersTest, KeepEveryStepOfBoth) {

@@ -215,6 +215,35 @@ TEST_F(DocumentTest, NewStepAfterUndosDropsTheRedoTail) {
   EXPECT_TRUE(sameFileBytes(states[2], sheetBytes()));
 }
 
+// A step's note stays with it while it is renamed, while steps after it come and go, and while
+// a gesture's step that came back to where it began goes; the journal keeps none.
+TEST_F(DocumentTest, AStepsNoteStaysWithItInMemoryOnly) {
+  {
+    const auto editor = openEditor();
+    SheetDocument& document = editor->document;
+    setColour(document, 84, kColour);
+    setColour(document, 85, kColour);
+    document.noteStep(0, "4 colours were dropped");
+    document.beginGesture();
+    setColour(document, 86, kColour);
+    document.nameGesture("Drag entry 86");
+    document.endGesture();
+    document.undo();
+    setColour(document, 87, kColour);
+    document.beginGesture();
+    setColour(document, 88, kColour);
+    setColour(document, 88, kColour + 8);
+    document.cancelGesture();
+    document.noteStep(2, "rounded");
+    EXPECT_EQ(document.rows(), (std::vector<std::string>{"Opened sheet.bmp", colourStepName(84),
+                                                         colourStepName(85), colourStepName(87)}));
+    EXPECT_EQ(document.rowNotes(),
+              (std::vector<std::string>{"", "4 colours were dropped", "", "rounded"}));
+  }
+  const auto editor = openEditor();
+  EXPECT_EQ(editor->document.rowNotes(), (std::vector<std::string>{"", "", "", ""}));
+}
+
 // Undo and redo against another program writing the sheet between the editor's cycles.
 enum class Direction { Undo, Redo };
 void PrintTo(Direction d, std::ostream* os) { *os << (d == Direction::Undo ? "Undo" : "Redo"); }

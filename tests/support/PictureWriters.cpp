@@ -189,6 +189,19 @@ Bytes png(const PngLayout& l, const std::vector<Rgb>& palette,
   return out;
 }
 
+// The headers and colour table of an indexed picture, before its pixels.
+Bytes indexedHeaders(const IndexedPicture& p, const BmpOptions& o) {
+  const std::uint32_t compression = !o.rle ? 0 : o.bits == 8 ? 1 : 2;
+  Bytes b = headers(p.width, p.height, o, compression,
+                    o.coloursUsed.value_or(static_cast<std::uint32_t>(p.palette.size())));
+  const std::size_t entry = o.headerSize == 12 ? 3 : 4;
+  for (const Rgb& c : p.palette) {
+    b.insert(b.end(), {c[2], c[1], c[0]});
+    if (entry == 4) b.push_back(0);
+  }
+  return b;
+}
+
 }  // namespace
 
 std::vector<Rgb> rampPalette(std::size_t count) {
@@ -210,16 +223,13 @@ IndexedPicture patternPicture(std::size_t count, std::size_t width, std::size_t 
   return p;
 }
 
+Bytes bmpWithPixelData(const IndexedPicture& p, const Bytes& pixels, const BmpOptions& o) {
+  return finish(indexedHeaders(p, o), pixels);
+}
+
 Bytes bmpOf(const IndexedPicture& p, const BmpOptions& o) {
   const bool rle = o.rle;
-  const std::uint32_t compression = !rle ? 0 : o.bits == 8 ? 1 : 2;
-  Bytes b = headers(p.width, p.height, o, compression,
-                    o.coloursUsed.value_or(static_cast<std::uint32_t>(p.palette.size())));
-  const std::size_t entry = o.headerSize == 12 ? 3 : 4;
-  for (const Rgb& c : p.palette) {
-    b.insert(b.end(), {c[2], c[1], c[0]});
-    if (entry == 4) b.push_back(0);
-  }
+  Bytes b = indexedHeaders(p, o);
   Bytes pixels;
   std::vector<const std::uint8_t*> rows;
   for (const std::size_t y : storedOrder(p.height, o.topDown))

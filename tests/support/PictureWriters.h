@@ -56,6 +56,11 @@ struct BmpOptions {
 
 Bytes bmpOf(const IndexedPicture& picture, const BmpOptions& options = {});
 Bytes bmpOf(const ColourPicture& picture, const BmpOptions& options);
+// The headers and colour table of `picture` (its indices unused) around `pixels` as given: RLE
+// data a test wrote byte by byte, or pixels cut short or written to harm. The header's image
+// size is the length of `pixels`.
+Bytes bmpWithPixelData(const IndexedPicture& picture, const Bytes& pixels,
+                       const BmpOptions& options = {});
 
 struct PngOptions {
   // 1, 2, 4, 8 for indices; 8 or 16 for colours and greys.

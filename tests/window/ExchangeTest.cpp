@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QStatusBar>
 #include <QTest>
 #include <algorithm>
@@ -262,6 +263,51 @@ TEST_F(ExchangeWindowTest, ImportIntoTheRowThroughTheDialog) {
   EXPECT_EQ(sheet(), expected);
   EXPECT_EQ(undoText(), "Undo Import team.gpl into row 2");
   EXPECT_TRUE(status().contains("16 entries changed by at most 7")) << status().toStdString();
+  EXPECT_TRUE(modals.closed().empty());
+}
+
+// An import that does not fit says so in the status bar once; its step's row in the History
+// panel goes on saying it on hover, after later steps, an undo and a redo.
+TEST_F(ExchangeWindowTest, AnImportsNoteStaysOnItsHistoryRow) {
+  const std::string team = path("team.gpl");
+  writeBytes(team, [] {
+    std::string text = "GIMP Palette\nName: team\n#\n";
+    for (int i = 0; i < 20; ++i) text += std::to_string(i * 12 + 3) + " 255 0\tc\n";
+    return Bytes(text.begin(), text.end());
+  }());
+  modals.expect([&](QWidget* modal) {
+    auto* name = modal->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(QString::fromStdString(team));
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  control<QAction>("Importselectedrow1")->trigger();
+  EXPECT_FALSE(modals.pending());
+  const QString said = status();
+  const QString lead = "Imported team.gpl into row 2: ";
+  ASSERT_TRUE(said.startsWith(lead)) << said.toStdString();
+  const QString note = said.mid(lead.size());
+  EXPECT_TRUE(note.contains("20")) << note.toStdString();
+
+  auto* history = control<QListWidget>("ListBox1");
+  const auto row = [&](const QString& text) -> QListWidgetItem* {
+    const QList<QListWidgetItem*> found = history->findItems(text, Qt::MatchExactly);
+    return found.size() == 1 ? found.front() : nullptr;
+  };
+  const QString import = "Import team.gpl into row 2";
+  ASSERT_NE(row(import), nullptr);
+  EXPECT_EQ(row(import)->toolTip(), import + "\n" + note);
+
+  const int rows = history->count();
+  typeValue("#103050");
+  ASSERT_EQ(history->count(), rows + 1);
+  QListWidgetItem* typed = history->item(rows);
+  EXPECT_EQ(typed->toolTip(), typed->text()) << "a step without a note took one";
+  control<QAction>("Undo1")->trigger();
+  control<QAction>("Undo1")->trigger();
+  control<QAction>("Redo1")->trigger();
+  ASSERT_NE(row(import), nullptr);
+  EXPECT_EQ(row(import)->toolTip(), import + "\n" + note);
   EXPECT_TRUE(modals.closed().empty());
 }
 

@@ -7,8 +7,11 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
+#include <filesystem>
 
 #include "FormFixture.h"
+#include "PeerPictures.h"
 #include "PictureWriters.h"
 #include "WindowTestSupport.h"
 #include "sheet/SheetLayout.h"
@@ -66,6 +69,34 @@ TEST_F(MakeSheetWindowTest, FileMenuMakesASheetOfAPictureAndOpensIt) {
   EXPECT_EQ(offered[0], path("gimp sheet.bmp")) << "a BMP picture's own name is never offered";
   expectMadeFrom(made, *target);
   EXPECT_EQ(readBytes(*picture), test_support::bmpOf(made, sixteen)) << "the picture changed";
+  EXPECT_TRUE(modals.closed().empty());
+}
+
+// ImageMagick's BMP (RLE8, a version 5 header) and Pillow's PNG, each as its writer made it, into
+// sheets one after the other: each the picture as Pillow reads it, its notes in the status bar.
+TEST_F(MakeSheetWindowTest, FileMenuMakesSheetsOfImageMagickAndPillowFiles) {
+  writeBytes(path("source.png"), test_support::pngOf(patternPicture(16)));
+  const std::filesystem::path folder = std::filesystem::path(path("source.png")).parent_path();
+  cli_test::imageMagick({"source.png", "-compress", "RLE", "BMP:magick.bmp"}, folder);
+  cli_test::pillowSave(path("source.png"), path("pillow.png"), "PNG", {0, 255});
+
+  for (const char* name : {"magick.bmp", "pillow.png"}) {
+    SCOPED_TRACE(name);
+    picture = path(name);
+    target = *picture + " sheet.bmp";
+    control<QAction>("Makesheet1")->trigger();
+    const test_support::IndexedPicture read = cli_test::pillowDecode(*picture);
+    expectMadeFrom(read, *target);
+    const std::vector<std::uint8_t> sheet = readBytes(*target);
+    std::size_t differ = 0;
+    for (std::size_t y = 0; y < sheet::kStoredRows; ++y)
+      for (std::size_t x = 0; x < sheet::kRowStride; ++x)
+        differ += sheet.at(sheet::storedRowOffset(sheet::storedRowOfImageRow(y)) + x) !=
+                  read.indices.at(y * sheet::kRowStride + x);
+    EXPECT_EQ(differ, 0u) << "pixels unlike Pillow's reading";
+  }
+  const QString status = form->statusBar()->currentMessage();
+  EXPECT_TRUE(status.contains("its transparency (tRNS) was dropped")) << status.toStdString();
   EXPECT_TRUE(modals.closed().empty());
 }
 
