@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <random>
 #include <utility>
@@ -143,6 +145,37 @@ BatchResult undoGroupInSheets(const std::vector<std::string>& paths, GroupId gro
     const std::size_t step = document.history().position();
     return SheetResult{SheetOutcome::Done, noteOf(document), document.history().changedBytes(step)};
   });
+}
+
+namespace {
+
+std::string groupListPath(const std::string& folder, GroupId group) {
+  return (std::filesystem::path(folder) / (groupText(group) + ".sheets")).string();
+}
+
+}  // namespace
+
+void saveGroupSheets(const std::string& folder, GroupId group,
+                     const std::vector<std::string>& paths) {
+  std::string text;
+  for (const std::string& path : paths) {
+    std::error_code ec;
+    const std::filesystem::path canonical = std::filesystem::canonical(path, ec);
+    text += (ec ? std::filesystem::absolute(path) : canonical).string() + "\n";
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  sheet::replaceFile(groupListPath(folder, group),
+                     {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, {});
+}
+
+std::optional<std::vector<std::string>> loadGroupSheets(const std::string& folder, GroupId group) {
+  std::ifstream in(groupListPath(folder, group));
+  if (!in) return std::nullopt;
+  std::vector<std::string> paths;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) paths.push_back(line);
+  return paths;
 }
 
 std::string skipReason(SheetDocument::GroupUndo undo) {

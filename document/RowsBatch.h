@@ -87,6 +87,13 @@ BatchResult undoGroupInSheets(const std::vector<std::string>& paths, GroupId gro
                               const SheetDocument::Options& options,
                               const BatchControl& control = {});
 
+// The sheets a group's steps were made in, kept beside the journals in `folder` (one file a
+// group, its paths canonical, one a line) for whoever undoes the group later, in this session or
+// another; nothing when the group's list is not there.
+void saveGroupSheets(const std::string& folder, GroupId group,
+                     const std::vector<std::string>& paths);
+std::optional<std::vector<std::string>> loadGroupSheets(const std::string& folder, GroupId group);
+
 // Why a sheet's step of the group was not undone: "changed since by another program", "its
 // history has moved on", ...; empty for Undone.
 std::string skipReason(SheetDocument::GroupUndo undo);

@@ -634,6 +634,24 @@ void SheetDocument::moveTo(std::size_t row) {
   }
 }
 
+void SheetDocument::recordGroup(std::string_view name, GroupId group) {
+  if (!isOpen()) throw std::runtime_error("No sheet is open");
+  if (gesture_) endGesture();
+  SheetLock::Hold hold(lock_, path_, options_.lockWait);
+  file_.readWhole(path_);
+  reconcile(bufferHash(), false, Outside::Record);
+  const std::size_t index = history_.position();
+  const std::string stepName = std::string(name) + options_.nameSuffix;
+  journal_.takeGroups(history_, knownHash_);
+  if (journal_.appendStep(StepKind::Edit, index, knownHash_, knownHash_, stepName, {}, group)) {
+    journal_.takeTail(history_);
+  } else {
+    history_.setPosition(index);
+    history_.push(StepKind::Edit, stepName, {}, group);
+  }
+  ++revision_;
+}
+
 SheetDocument::GroupUndo SheetDocument::undoGroup(GroupId group) {
   if (gesture_) endGesture();
   const auto stepOfGroup = [&](std::size_t step) {

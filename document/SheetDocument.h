@@ -127,6 +127,11 @@ class SheetDocument {
   // Moves to the state after `row` steps (0: as opened).
   void moveTo(std::size_t row);
 
+  // A step that changes no byte of this sheet and stands in its history for `group`'s steps in
+  // other sheets ("Apply rows 0–7 to 38 sheets"): undoing or redoing it here moves the position
+  // alone, and whoever shows the history undoes the group where the steps are.
+  void recordGroup(std::string_view name, GroupId group);
+
   // What became of a group's step in this sheet at `undoGroup`.
   enum class GroupUndo {
     Undone,
