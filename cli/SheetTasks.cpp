@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "document/RowsBatch.h"
 #include "sheet/SheetError.h"
 
 namespace cli {
@@ -71,7 +72,7 @@ FileReport checkSheet(const std::string& path) {
 }
 
 FileReport editSheet(Worker& worker, const std::string& path, const document::SheetCommand& command,
-                     bool dryRun) {
+                     bool dryRun, document::GroupId group) {
   FileReport report;
   if (dryRun) {
     sheet::SheetFile file(worker.buffer);
@@ -91,7 +92,7 @@ FileReport editSheet(Worker& worker, const std::string& path, const document::Sh
   const std::size_t position = doc.history().position();
   // Before the change: a commit that fails midway may have written part of the file.
   worker.wrote = true;
-  document::apply(doc, command);
+  doc.apply(command.name, command.writes, command.run, group);
   // A change that left every byte as it was records no step.
   const std::size_t changed =
       doc.history().position() == position ? 0 : doc.history().changedBytes(position);
@@ -106,6 +107,21 @@ FileReport undoSheet(Worker& worker, const std::string& path, std::size_t steps)
 
 FileReport redoSheet(Worker& worker, const std::string& path, std::size_t steps) {
   return moveSheet(worker, path, steps, false);
+}
+
+FileReport undoGroupSheet(Worker& worker, const std::string& path, document::GroupId group) {
+  document::SheetDocument& doc = worker.document;
+  doc.open(path);
+  worker.wrote = true;
+  const document::SheetDocument::GroupUndo undo = doc.undoGroup(group);
+  if (undo != document::SheetDocument::GroupUndo::Undone) {
+    worker.wrote = false;
+    return {{}, toolMessage(path + ": skipped: " + document::skipReason(undo)), true};
+  }
+  FileReport report;
+  report.out = path + ": Undo " + std::string(doc.history().name(doc.history().position())) + "\n";
+  if (!doc.journalProblem().empty()) report.err = toolMessage(path + ": " + doc.journalProblem());
+  return report;
 }
 
 FileReport listHistory(Worker& worker, const std::string& path) {

@@ -25,6 +25,7 @@
 #include "colour/Vision.h"
 #include "demo/DemoSprites.h"
 #include "document/RangeCommands.h"
+#include "document/RowsBatch.h"
 #include "palettefile/FormatTable.h"
 #include "palettefile/PaletteFile.h"
 #include "palettefile/SheetExchange.h"
@@ -143,6 +144,16 @@ EntryRange parseRange(const std::string& text) {
 
 Bounds parseRows(const std::string& text) { return parseBounds(text, kLastRow, "row", "rows"); }
 
+// The id `import --rows` prints.
+const CLI::Validator kGroup(
+    [](std::string& text) {
+      return document::parseGroupText(text)
+                 ? std::string()
+                 : "expected a group id of 16 hex digits, as import --rows prints it, found \"" +
+                       text + "\"";
+    },
+    "ID", "group id");
+
 const CLI::Validator kRange([](std::string& text) { return parseRange(text).problem; }, "A-B",
                             "entry range");
 const CLI::Validator kRows([](std::string& text) { return parseRows(text).problem; }, "A-B",
@@ -240,6 +251,7 @@ struct Options {
   std::string palette;
   std::string directory;
   std::size_t steps = 1;
+  std::string group;
   std::string range;
   int degrees = 0;
   int amount = 0;
@@ -294,8 +306,10 @@ class Tool {
   int usage(const std::string& message, const std::string& command);
   int fileFailure(const std::string& path, const std::exception& error);
 
-  int edit(const std::function<document::SheetCommand(Worker&)>& command);
-  int edit(const document::SheetCommand& command);
+  // Each sheet's step is of `group` when it is not 0.
+  int edit(const std::function<document::SheetCommand(Worker&)>& command,
+           document::GroupId group = 0);
+  int edit(const document::SheetCommand& command, document::GroupId group = 0);
   // The entries --range names, as the window's selection.
   sheet::Selection selection() const;
   int onFiles(const FileTask& task);
@@ -319,6 +333,8 @@ class Tool {
   int showHistory();
   // `move` (undoSheet or redoSheet) on every file, --steps steps.
   int moveSteps(FileReport (*move)(Worker&, const std::string&, std::size_t));
+  // `undo`: --steps steps, or the step of --group.
+  int undoSteps();
 
   std::istream& in_;
   std::ostream& out_;
@@ -580,7 +596,8 @@ void Tool::definePaletteFiles() {
   importing
       ->add_option("--rows", o_.rows,
                    "palette rows A-B (0-15) at once: from the same rows of a sheet or a whole "
-                   "palette, else from the file's first colours")
+                   "palette, else from the file's first colours; the sheets' steps are one group, "
+                   "its id said on standard error (\"group 0123456789abcdef\") for undo --group")
       ->check(kRows)
       ->excludes("--row");
   importing->add_flag("--strict", o_.strict,
@@ -629,9 +646,17 @@ void Tool::defineHistory() {
   history->add_option("FILE", o_.file, "a sheet")->required();
   addWait(history, o_.batch.wait);
 
-  CLI::App* undo = command("undo", "undo the last steps of each sheet's history",
-                           [this] { return moveSteps(undoSheet); });
-  undo->add_option("--steps", o_.steps, "how many (default 1)")->check(CLI::PositiveNumber);
+  CLI::App* undo = command("undo",
+                           "undo the last steps of each sheet's history, or a group's step in each "
+                           "sheet; status 1 when a sheet's step of the group is not its last",
+                           [this] { return undoSteps(); });
+  CLI::Option* steps =
+      undo->add_option("--steps", o_.steps, "how many (default 1)")->check(CLI::PositiveNumber);
+  undo->add_option("--group", o_.group,
+                   "the step of the group import --rows named, in each sheet that still holds it "
+                   "as its last step; the others are named with why")
+      ->check(kGroup)
+      ->excludes(steps);
   addFiles(undo, o_.batch, false);
 
   CLI::App* redo = command("redo", "redo undone steps of each sheet's history",
@@ -714,20 +739,28 @@ int Tool::swapTwoEntries() {
       document::swapEntries(static_cast<std::uint8_t>(o_.from), static_cast<std::uint8_t>(o_.to)));
 }
 
-int Tool::edit(const document::SheetCommand& command) {
-  return edit([&command](Worker&) { return command; });
+int Tool::edit(const document::SheetCommand& command, document::GroupId group) {
+  return edit([&command](Worker&) { return command; }, group);
 }
 
-int Tool::edit(const std::function<document::SheetCommand(Worker&)>& command) {
+int Tool::edit(const std::function<document::SheetCommand(Worker&)>& command,
+               document::GroupId group) {
   const bool dryRun = o_.batch.dryRun;
-  return onFiles([&command, dryRun](Worker& w, const std::string& path) {
-    return editSheet(w, path, command(w), dryRun);
+  return onFiles([&command, dryRun, group](Worker& w, const std::string& path) {
+    return editSheet(w, path, command(w), dryRun, group);
   });
 }
 
 int Tool::moveSteps(FileReport (*move)(Worker&, const std::string&, std::size_t)) {
   return onFiles([move, steps = o_.steps](Worker& w, const std::string& path) {
     return move(w, path, steps);
+  });
+}
+
+int Tool::undoSteps() {
+  if (o_.group.empty()) return moveSteps(undoSheet);
+  return onFiles([group = *document::parseGroupText(o_.group)](Worker& w, const std::string& path) {
+    return undoGroupSheet(w, path, group);
   });
 }
 
@@ -913,8 +946,13 @@ int Tool::importPalette() {
   if (!note.empty()) err_ << toolMessage(name + ": " + note);
   if (!o_.rows.empty()) {
     colours.erase(colours.begin(), colours.begin() + static_cast<std::ptrdiff_t>(target.skip));
+    // The sheets' steps are one group, undone as one by `undo --group`; its id is said before
+    // the sheets, so that a run cut short can be undone too.
+    const document::GroupId group = o_.batch.dryRun ? 0 : document::newGroupId();
+    if (group != 0) err_ << toolMessage("group " + document::groupText(group)) << std::flush;
     return edit(document::placeColours(colours, static_cast<std::uint8_t>(target.first),
-                                       target.room, "Import " + name + " into " + target.name));
+                                       target.room, "Import " + name + " into " + target.name),
+                group);
   }
   return edit(document::importPalette(colours, o_.row.value_or(-1), name));
 }

@@ -59,8 +59,10 @@ History::Step& History::pushNamed(StepKind kind, std::string_view name) {
   return step;
 }
 
-void History::push(StepKind kind, std::string_view name, std::span<const std::uint8_t> encoded) {
+void History::push(StepKind kind, std::string_view name, std::span<const std::uint8_t> encoded,
+                   GroupId group) {
   Step& step = pushNamed(kind, name);
+  step.group = group;
   step.runsAt = runs_.size();
   step.runsSize = static_cast<std::uint32_t>(encoded.size());
   runs_.insert(runs_.end(), encoded.begin(), encoded.end());
@@ -69,8 +71,9 @@ void History::push(StepKind kind, std::string_view name, std::span<const std::ui
 }
 
 void History::pushStored(StepKind kind, std::string_view name, std::uint64_t journalAt,
-                         std::uint32_t runsSize, std::uint32_t changedBytes) {
+                         std::uint32_t runsSize, std::uint32_t changedBytes, GroupId group) {
   Step& step = pushNamed(kind, name);
+  step.group = group;
   step.runsAt = journalAt;
   step.runsSize = runsSize;
   step.changedBytes = changedBytes;

@@ -16,6 +16,10 @@ struct ByteRun {
   std::span<const std::uint8_t> after;
 };
 
+// The id shared by the steps one operation made in many sheets' histories (applying palette rows
+// to a folder of sheets), so that it can be undone as one; 0 for a step of no group.
+using GroupId = std::uint64_t;
+
 enum class StepKind : std::uint8_t {
   // A change the editor made: undoable.
   Edit = 1,
@@ -47,15 +51,18 @@ class History {
     bool stored = false;
     // The note's bytes follow the name's in the names' arena.
     std::uint32_t noteSize = 0;
+    GroupId group = 0;
   };
 
   // Appends a step at the position, dropping the steps after it, and moves the position past it.
   // `encodedRuns` is in the form above and stays in memory.
-  void push(StepKind kind, std::string_view name, std::span<const std::uint8_t> encodedRuns);
+  void push(StepKind kind, std::string_view name, std::span<const std::uint8_t> encodedRuns,
+            GroupId group = 0);
   // The same for a step whose `runsSize` bytes of runs are in the journal at `journalAt`.
   void pushStored(StepKind kind, std::string_view name, std::uint64_t journalAt,
-                  std::uint32_t runsSize, std::uint32_t changedBytes);
-  // A gesture's later write: the last step, pushed by its first write, takes its new runs.
+                  std::uint32_t runsSize, std::uint32_t changedBytes, GroupId group = 0);
+  // A gesture's later write: the last step, pushed by its first write, takes its new runs and
+  // keeps its group.
   void replaceLast(std::string_view name, std::span<const std::uint8_t> encodedRuns);
   void replaceLastStored(std::string_view name, std::uint64_t journalAt, std::uint32_t runsSize,
                          std::uint32_t changedBytes);
@@ -87,6 +94,7 @@ class History {
   // The runs of a step kept in memory; empty for a stored step.
   std::span<const std::uint8_t> encodedRuns(std::size_t step) const;
   std::size_t changedBytes(std::size_t step) const { return steps_[step].changedBytes; }
+  GroupId group(std::size_t step) const { return steps_[step].group; }
 
   // The nearest edit step before the position (the one Undo undoes) and at or after it (the one
   // Redo redoes); size() when there is none.

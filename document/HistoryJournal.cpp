@@ -29,6 +29,7 @@ namespace fs = std::filesystem;
 constexpr char kFileMagic[8] = {'P', 'A', 'L', 'H', 'I', 'S', 'T', '2'};
 constexpr char kFirstVersionMagic[8] = {'P', 'A', 'L', 'H', 'I', 'S', 'T', '1'};
 constexpr char kStartMagic[8] = {'P', 'A', 'L', 'H', 'I', 'S', 'T', '3'};
+constexpr char kGroupMagic[8] = {'P', 'A', 'L', 'H', 'I', 'S', 'T', '4'};
 constexpr std::size_t kMagicSize = sizeof kFileMagic;
 constexpr std::size_t kFileHeaderSize = 40;
 constexpr std::size_t kPathSizeOffset = 8;
@@ -44,6 +45,9 @@ constexpr std::size_t kPayloadSizeOffset = 4;
 constexpr std::size_t kChecksumOffset = 8;
 
 constexpr std::size_t kKindOffset = 0;
+constexpr std::size_t kFlagsOffset = 1;
+constexpr std::uint8_t kGroupFlag = 1;
+constexpr std::size_t kGroupIdSize = 8;
 constexpr std::size_t kPositionOffset = 4;
 constexpr std::size_t kHashAfterOffset = 8;
 constexpr std::size_t kHashBeforeOffset = 16;
@@ -76,15 +80,25 @@ std::uint64_t recordChecksum(const std::uint8_t* recordHeader, const std::uint8_
   return XXH3_64bits_withSeed(payload, size, readLe64(recordHeader));
 }
 
+// Where a record's runs begin in its payload, past its name and its group's id.
+std::size_t runsOffset(std::size_t nameSize, GroupId group) {
+  return kNameOffset + nameSize + (group != 0 ? kGroupIdSize : 0);
+}
+
 std::vector<std::uint8_t> makeRecord(Kind kind, std::size_t position, std::uint64_t hashBefore,
                                      std::uint64_t hashAfter, std::string_view name,
-                                     std::span<const std::uint8_t> runs) {
-  const std::size_t payload = kNameOffset + name.size() + runs.size();
+                                     std::span<const std::uint8_t> runs, GroupId group = 0) {
+  const std::size_t runsAt = runsOffset(name.size(), group);
+  const std::size_t payload = runsAt + runs.size();
   std::vector<std::uint8_t> record(kRecordHeaderSize + payload, 0);
   std::memcpy(record.data(), kRecordMagic, sizeof kRecordMagic);
   sheet::writeLe32(record.data() + kPayloadSizeOffset, static_cast<std::uint32_t>(payload));
   std::uint8_t* p = record.data() + kRecordHeaderSize;
   p[kKindOffset] = static_cast<std::uint8_t>(kind);
+  if (group != 0) {
+    p[kFlagsOffset] = kGroupFlag;
+    writeLe64(p + kNameOffset + name.size(), group);
+  }
   sheet::writeLe32(p + kPositionOffset, static_cast<std::uint32_t>(position));
   writeLe64(p + kHashAfterOffset, hashAfter);
   writeLe64(p + kHashBeforeOffset, hashBefore);
@@ -92,13 +106,14 @@ std::vector<std::uint8_t> makeRecord(Kind kind, std::size_t position, std::uint6
   // A move has no name and no runs, and memcpy from their null data is undefined even for no
   // bytes.
   if (!name.empty()) std::memcpy(p + kNameOffset, name.data(), name.size());
-  if (!runs.empty()) std::memcpy(p + kNameOffset + name.size(), runs.data(), runs.size());
+  if (!runs.empty()) std::memcpy(p + runsAt, runs.data(), runs.size());
   writeLe64(record.data() + kChecksumOffset, recordChecksum(record.data(), p, payload));
   return record;
 }
 
 std::uint64_t recordSize(const History& history, std::size_t step) {
-  return kRecordHeaderSize + kNameOffset + history.name(step).size() + history.runsSize(step);
+  return kRecordHeaderSize + runsOffset(history.name(step).size(), history.group(step)) +
+         history.runsSize(step);
 }
 
 bool writeAllAt(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
@@ -202,6 +217,7 @@ std::uint64_t headerChecksum(const std::uint8_t* head, std::span<const std::uint
 struct JournalHeader {
   std::size_t pathSize = 0;
   bool firstVersion = false;
+  bool grouped = false;
 };
 
 // The header of the journal open as `fd`, `length` bytes long, checked with the path it covers;
@@ -209,8 +225,9 @@ struct JournalHeader {
 std::optional<JournalHeader> readJournalHeader(int fd, std::uint64_t length) {
   std::uint8_t head[kFileHeaderSize];
   if (length < kFileHeaderSize || !readAllAt(fd, head, kFileHeaderSize, 0)) return std::nullopt;
+  const bool grouped = std::memcmp(head, kGroupMagic, kMagicSize) == 0;
   const bool current = std::memcmp(head, kFileMagic, kMagicSize) == 0 ||
-                       std::memcmp(head, kStartMagic, kMagicSize) == 0;
+                       std::memcmp(head, kStartMagic, kMagicSize) == 0 || grouped;
   const bool first = std::memcmp(head, kFirstVersionMagic, kMagicSize) == 0;
   const std::size_t pathSize = sheet::readLe32(head + kPathSizeOffset);
   if ((!current && !first) || pathSize > kLongestPath || pathSize > length - kFileHeaderSize)
@@ -219,7 +236,7 @@ std::optional<JournalHeader> readJournalHeader(int fd, std::uint64_t length) {
   if (!readAllAt(fd, path.data(), pathSize, kFileHeaderSize) ||
       headerChecksum(head, path) != readLe64(head + kHeaderChecksumOffset))
     return std::nullopt;
-  return JournalHeader{pathSize, first};
+  return JournalHeader{pathSize, first, grouped};
 }
 
 // The payload of the whole record at `at`, checked against its header; nothing where the records
@@ -243,6 +260,34 @@ std::optional<std::span<const std::uint8_t>> framedPayload(ChunkReader& reader, 
   const std::uint8_t* p = record + kRecordHeaderSize;
   if (recordChecksum(record, p, payload) != readLe64(record + kChecksumOffset)) return std::nullopt;
   return std::span<const std::uint8_t>(p, payload);
+}
+
+// What follows a record's fixed fields: its name's size, its group (0 for none) and where its
+// runs begin; nothing when they do not fit the payload, or its flags are not ours.
+struct RecordParts {
+  std::uint32_t nameSize = 0;
+  GroupId group = 0;
+  std::size_t runsAt = 0;
+};
+
+std::optional<RecordParts> partsOf(std::span<const std::uint8_t> payload,
+                                   std::size_t nameSizeOffset, std::size_t nameOffset) {
+  const std::uint8_t* p = payload.data();
+  RecordParts parts;
+  parts.nameSize = sheet::readLe32(p + nameSizeOffset);
+  if (parts.nameSize > payload.size() - nameOffset) return std::nullopt;
+  parts.runsAt = nameOffset + parts.nameSize;
+  const std::uint8_t flags = p[kFlagsOffset];
+  if ((flags & ~kGroupFlag) != 0) return std::nullopt;
+  if ((flags & kGroupFlag) != 0) {
+    if (p[kKindOffset] != static_cast<std::uint8_t>(Kind::Edit) ||
+        payload.size() - parts.runsAt < kGroupIdSize)
+      return std::nullopt;
+    parts.group = readLe64(p + parts.runsAt);
+    if (parts.group == 0) return std::nullopt;
+    parts.runsAt += kGroupIdSize;
+  }
+  return parts;
 }
 
 std::string reasonFor(const std::string& what, const std::string& path, int code) {
@@ -281,9 +326,11 @@ std::string hashedName(const std::string& canonicalPath, const char* suffix) {
 }
 
 HistoryJournal::Tail recordOf(Kind kind, std::size_t position, std::uint64_t hashBefore,
-                              std::uint64_t hashAfter, std::string_view name = {}) {
+                              std::uint64_t hashAfter, std::string_view name = {},
+                              GroupId group = 0) {
   HistoryJournal::Tail t;
   t.kind = kind;
+  t.group = group;
   t.position = position;
   t.hashBefore = hashBefore;
   t.hashAfter = hashAfter;
@@ -398,7 +445,11 @@ void HistoryJournal::fail(const std::string& why) {
 
 std::vector<std::uint8_t> HistoryJournal::header() const {
   std::vector<std::uint8_t> bytes(kFileHeaderSize + canonical_.size(), 0);
-  std::memcpy(bytes.data(), start_.empty() ? kFileMagic : kStartMagic, kMagicSize);
+  std::memcpy(bytes.data(),
+              grouped_         ? kGroupMagic
+              : start_.empty() ? kFileMagic
+                               : kStartMagic,
+              kMagicSize);
   sheet::writeLe32(bytes.data() + kPathSizeOffset, static_cast<std::uint32_t>(canonical_.size()));
   writeLe64(bytes.data() + kDeviceOffset, identity_.device);
   writeLe64(bytes.data() + kInodeOffset, identity_.inode);
@@ -437,6 +488,7 @@ void HistoryJournal::reset(const std::string& folder, const std::string& canonic
   unflushed_ = false;
   hasRecords_ = false;
   firstVersion_ = false;
+  grouped_ = false;
   lastHash_ = 0;
   start_.clear();
   folder_ = folder;
@@ -476,6 +528,7 @@ void HistoryJournal::open(const std::string& folder, const std::string& canonica
     return;
   }
   firstVersion_ = head->firstVersion;
+  grouped_ = head->grouped;
   knownSize_ = kFileHeaderSize + head->pathSize;
   lastAppendAt_ = knownSize_;
   readRecords(history);
@@ -538,8 +591,9 @@ void HistoryJournal::readRecords(History& history) {
     if (!framed) break;
     const std::uint8_t* p = framed->data();
     const std::size_t payload = framed->size();
-    const std::uint32_t nameSize = sheet::readLe32(p + nameSizeOffset);
-    if (nameSize > payload - nameOffset) break;
+    const std::optional<RecordParts> parts = partsOf(*framed, nameSizeOffset, nameOffset);
+    if (!parts) break;
+    const std::uint32_t nameSize = parts->nameSize;
     const std::uint8_t kind = p[kKindOffset];
     if (kind < static_cast<std::uint8_t>(Kind::Edit) ||
         kind > static_cast<std::uint8_t>(Kind::Start))
@@ -560,11 +614,13 @@ void HistoryJournal::readRecords(History& history) {
     else
       t.hashBefore = readLe64(p + kHashBeforeOffset);
     t.changedBytes = 0;
-    const std::span<const std::uint8_t> runs(p + nameOffset + nameSize,
-                                             payload - nameOffset - nameSize);
-    t.runsAt = at + kRecordHeaderSize + nameOffset + nameSize;
+    t.group = parts->group;
+    const std::span<const std::uint8_t> runs(p + parts->runsAt, payload - parts->runsAt);
+    t.runsAt = at + kRecordHeaderSize + parts->runsAt;
     t.runsSize = static_cast<std::uint32_t>(runs.size());
     if (!fits(t, runs, history)) break;
+    // Whoever wrote it made the header say so; a rewrite by this program will too.
+    grouped_ = grouped_ || t.group != 0;
     t.earlierRuns = earlierWriteOf(t.kind, t.position);
     holding = true;
     heldAt = at;
@@ -653,7 +709,7 @@ void HistoryJournal::take(const Tail& t, std::uint64_t at, std::string_view name
       }
       history.setPosition(t.position);
       history.pushStored(t.kind == Kind::Edit ? StepKind::Edit : StepKind::Outside, name, t.runsAt,
-                         t.runsSize, t.changedBytes);
+                         t.runsSize, t.changedBytes, t.group);
       break;
     case Kind::Move:
       history.setPosition(t.position);
@@ -734,12 +790,11 @@ bool HistoryJournal::putGestureStart(std::vector<std::uint8_t>& sheet) const {
     const std::optional<std::span<const std::uint8_t>> framed =
         framedPayload(reader, at, end, kNameOffset, at);
     if (!framed) return false;
-    const std::uint8_t* p = framed->data();
     const std::size_t payload = framed->size();
-    const std::uint32_t nameSize = sheet::readLe32(p + kNameSizeOffset);
-    if (nameSize > payload - kNameOffset) return false;
-    const std::span<const std::uint8_t> runs(p + kNameOffset + nameSize,
-                                             payload - kNameOffset - nameSize);
+    const std::optional<RecordParts> parts = partsOf(*framed, kNameSizeOffset, kNameOffset);
+    if (!parts) return false;
+    const std::span<const std::uint8_t> runs(framed->data() + parts->runsAt,
+                                             payload - parts->runsAt);
     if (History::validateRuns(runs, sheet.size(), nullptr) < 0) return false;
     putRuns(sheet, runs, true);
     at += kRecordHeaderSize + payload;
@@ -782,6 +837,7 @@ bool HistoryJournal::restoreBeforeTail(std::vector<std::uint8_t>& sheet, const H
 
 bool HistoryJournal::moveAside() {
   start_.clear();
+  grouped_ = false;
   std::error_code ec;
   std::string aside = path_ + "." + timestamp() + ".set-aside";
   for (int n = 2; fs::exists(aside, ec); ++n)
@@ -817,7 +873,25 @@ void HistoryJournal::begin(std::string_view firstRow, std::uint64_t hash, Histor
 }
 
 void HistoryJournal::rewrite(History& history, std::uint64_t hash) {
+  bool grouped = false;
+  for (std::size_t i = 0; i < history.size() && !grouped; ++i) grouped = history.group(i) != 0;
+  rewriteAs(history, hash, grouped);
+}
+
+bool HistoryJournal::takeGroups(History& history, std::uint64_t hash) {
+  if (!writable()) return false;
+  if (grouped_) return true;
+  if (!hasRecords_ && !tail_ && knownSize_ == kFileHeaderSize + canonical_.size()) {
+    grouped_ = true;
+    return startEmpty();
+  }
+  rewriteAs(history, hash, true);
+  return writable();
+}
+
+void HistoryJournal::rewriteAs(History& history, std::uint64_t hash, bool grouped) {
   if (!writable()) return;
+  grouped_ = grouped;
   const std::string temporary = path_ + ".new";
   const int fd = ::open(temporary.c_str(),
                         O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
@@ -846,8 +920,8 @@ void HistoryJournal::rewrite(History& history, std::uint64_t hash) {
     }
     const std::vector<std::uint8_t> record =
         makeRecord(history.kind(i) == StepKind::Edit ? Kind::Edit : Kind::Outside, i, hash, hash,
-                   history.name(i), runs);
-    runsAt[i] = at + kRecordHeaderSize + kNameOffset + history.name(i).size();
+                   history.name(i), runs, history.group(i));
+    runsAt[i] = at + kRecordHeaderSize + runsOffset(history.name(i).size(), history.group(i));
     ok = writeAllAt(fd, record.data(), record.size(), at);
     at += record.size();
   }
@@ -917,14 +991,14 @@ bool HistoryJournal::appendRecord(Tail t, std::span<const std::uint8_t> runs) {
   const bool chained = continuesGesture(t);
   const bool covered = chained && t.earlierRuns && within(runs, durable_);
   if (!append(makeRecord(t.kind, t.position, t.hashBefore.value_or(t.hashAfter), t.hashAfter,
-                         t.name, runs),
+                         t.name, runs, t.group),
               !covered))
     return false;
   if (!covered) {
     if (t.kind != Kind::Edit || !chained) durable_.clear();
     if (t.kind == Kind::Edit) addRuns(durable_, runs);
   }
-  t.runsAt = lastAppendAt_ + kRecordHeaderSize + kNameOffset + t.name.size();
+  t.runsAt = lastAppendAt_ + kRecordHeaderSize + runsOffset(t.name.size(), t.group);
   t.runsSize = static_cast<std::uint32_t>(runs.size());
   History::validateRuns(runs, sheet::kSheetSize, &t.changedBytes);
   tail_ = std::move(t);
@@ -932,13 +1006,17 @@ bool HistoryJournal::appendRecord(Tail t, std::span<const std::uint8_t> runs) {
   return true;
 }
 
-std::optional<std::uint64_t> HistoryJournal::appendStep(StepKind kind, std::size_t index,
-                                                        std::uint64_t hashBefore,
-                                                        std::uint64_t hashAfter,
-                                                        std::string_view name,
-                                                        std::span<const std::uint8_t> runs) {
+std::optional<std::uint64_t> HistoryJournal::appendStep(
+    StepKind kind, std::size_t index, std::uint64_t hashBefore, std::uint64_t hashAfter,
+    std::string_view name, std::span<const std::uint8_t> runs, GroupId group) {
   const Kind recordKind = kind == StepKind::Edit ? Kind::Edit : Kind::Outside;
-  if (!appendRecord(recordOf(recordKind, index, hashBefore, hashAfter, name), runs)) return {};
+  if (group != 0 && (recordKind != Kind::Edit || !grouped_)) {
+    // An earlier version reading the record would cut the journal off at it.
+    fail("cannot record a group's step in " + path_ + ": its header does not allow one");
+    return {};
+  }
+  if (!appendRecord(recordOf(recordKind, index, hashBefore, hashAfter, name, group), runs))
+    return {};
   return tail_->runsAt;
 }
 

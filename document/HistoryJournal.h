@@ -24,7 +24,10 @@ namespace document {
 //   file header
 //        0   8  magic "PALHIST2" ("PALHIST1": the first version, read and written anew;
 //                 "PALHIST3": a journal that begins with a start record, which an earlier
-//                 version would cut off, and so sets aside instead)
+//                 version would cut off, and so sets aside instead; "PALHIST4": a journal
+//                 holding a step of a group, whose id an earlier version would take for the
+//                 step's runs and cut the journal off there, and so sets it aside instead; it
+//                 may begin with a start record too)
 //        8   4  size of the canonical path that follows the header
 //       12   4  zero
 //       16   8  the sheet's device
@@ -40,7 +43,9 @@ namespace document {
 //                        5 a drop, 6 a start: the first record of a sheet's history begun
 //                        when a program of ours made the sheet, its name the history's first
 //                        row ("Made from knight.png")
-//                  1  3  zero
+//                  1  1  flags: 1 the step belongs to a group, whose id follows the name (an
+//                        edit alone); a record with any other flag is not ours
+//                  2  2  zero
 //                  4  4  edit or outside change: the index the step takes (steps from there on
 //                        are dropped); move: the new position; name: the step it names; drop:
 //                        the gesture's step, which goes, bringing back the steps it dropped;
@@ -50,7 +55,8 @@ namespace document {
 //                        version, whose payload goes on here with the name size)
 //                 24  4  name size
 //                 28  n  name, UTF-8
-//               28+n     the step's runs as History encodes them (none for a move or a name)
+//               28+n  8  with flag 1: the group's id, never 0
+//             28+n(+8)   the step's runs as History encodes them (none for a move or a name)
 //
 // A gesture (a drag of a slider) writes the sheet many times as one step: each of its writes is
 // preceded by an edit record of the same index holding the step's runs so far, which replaces
@@ -70,6 +76,11 @@ namespace document {
 // the middle of a drag can therefore leave any mix of the drag's writes in the sheet, and any
 // run of its unflushed records after the flushed ones, the last perhaps cut short: the caller
 // settles it against the tail as below, or against the gesture's start (`gestureStart`).
+//
+// A journal takes "PALHIST4" with its first step of a group: an empty one has its header written
+// anew in place (there is nothing in it to lose), one holding records is written anew beside its
+// name and renamed to it, as the cap's rewrites are. A record of a group is read in a journal of
+// "PALHIST2" or "PALHIST3" all the same; only an earlier version needs telling.
 
 // Reading holds the last record back (`tail`): only the sheet tells whether its change reached
 // the file. The caller compares the sheet's hash with the record's hashes and takes the record,
@@ -103,6 +114,7 @@ class HistoryJournal {
     std::uint64_t runsAt = 0;
     std::uint32_t runsSize = 0;
     std::uint32_t changedBytes = 0;
+    GroupId group = 0;
     // The record before it, when that was an earlier write of the same gesture's step: the step's
     // runs as that write left them.
     std::optional<std::pair<std::uint64_t, std::uint32_t>> earlierRuns;
@@ -172,17 +184,23 @@ class HistoryJournal {
   const std::string& startRow() const { return start_; }
   // Writes the history anew in the current version, every step's runs copied.
   void rewrite(History& history, std::uint64_t hash);
+  // Makes the journal one whose records may name a group ("PALHIST4"), before the first such
+  // step is appended: false when it cannot be made one, and is then no longer written. The
+  // caller holds the sheet's lock and has caught up first.
+  bool takeGroups(History& history, std::uint64_t hash);
+  bool takesGroups() const { return grouped_; }
 
   // Appends a record and makes it reach the disk (fdatasync) before returning, unless it is a
   // later write of a gesture whose bytes before it are on the disk already (see above); the
   // record is then the tail, taken into the history once the sheet holds its change (`takeTail`)
   // or cut off when the sheet's write failed and was undone (`dropTail`). An edit's or an
   // outside change's record returns where its runs are; nothing when the journal is not being
-  // written. The caller holds the sheet's lock and has caught up first.
+  // written. An edit of a group (`group` not 0) needs a journal that takes groups
+  // (`takeGroups`). The caller holds the sheet's lock and has caught up first.
   std::optional<std::uint64_t> appendStep(StepKind kind, std::size_t index,
                                           std::uint64_t hashBefore, std::uint64_t hashAfter,
-                                          std::string_view name,
-                                          std::span<const std::uint8_t> runs);
+                                          std::string_view name, std::span<const std::uint8_t> runs,
+                                          GroupId group = 0);
   bool appendMove(std::size_t position, std::uint64_t hashBefore, std::uint64_t hashAfter);
   bool appendName(std::size_t step, std::string_view name, std::uint64_t hash);
   // A gesture's write that brought its bytes back: its step `index` goes.
@@ -221,6 +239,8 @@ class HistoryJournal {
   // Whether the record `t`, read with `runs`, can follow the history as it stands; an edit's or
   // an outside change's runs are checked, their changed bytes counted into `t`.
   bool fits(Tail& t, std::span<const std::uint8_t> runs, const History& history) const;
+  // Writes the history anew, the header saying "PALHIST4" when `grouped`.
+  void rewriteAs(History& history, std::uint64_t hash, bool grouped);
   // Writes a record at the end, flushed when `flush` says so.
   bool append(const std::vector<std::uint8_t>& record, bool flush);
   // Appends the record `t` describes, with `runs`, and holds it as the tail.
@@ -286,6 +306,8 @@ class HistoryJournal {
   std::uint64_t lastHash_ = 0;
   bool hasRecords_ = false;
   bool firstVersion_ = false;
+  // Whether the header says "PALHIST4": a record may name a group.
+  bool grouped_ = false;
   bool broken_ = false;
   bool rereadAll_ = false;
   std::uint64_t cap_ = kDefaultCap;

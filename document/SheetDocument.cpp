@@ -271,11 +271,14 @@ void SheetDocument::cancelGesture() {
   // step is dropped, the redo steps it had dropped back in their place.
   std::string name = recordedName_;
   if (name.ends_with(options_.nameSuffix)) name.resize(name.size() - options_.nameSuffix.size());
-  cycle(name, ranges, [this](sheet::SheetBuffer& b) {
-    for (const Captured& c : captured_)
-      for (std::size_t i = 0; i < c.before.size(); ++i)
-        if (b[c.range.begin + i] == c.after[i]) b[c.range.begin + i] = c.before[i];
-  });
+  cycle(
+      name, ranges,
+      [this](sheet::SheetBuffer& b) {
+        for (const Captured& c : captured_)
+          for (std::size_t i = 0; i < c.before.size(); ++i)
+            if (b[c.range.begin + i] == c.after[i]) b[c.range.begin + i] = c.before[i];
+      },
+      stepGroup_);
   journal_.endGesture();
   if (options_.flushSteps) sheet::SheetFile::flush(path_);
 }
@@ -313,13 +316,14 @@ void SheetDocument::nameStep() {
   if (stepIndex_ < history_.size()) history_.rename(stepIndex_, name);
 }
 
-bool SheetDocument::apply(std::string_view name, const ByteRanges& writes, const Change& change) {
+bool SheetDocument::apply(std::string_view name, const ByteRanges& writes, const Change& change,
+                          GroupId group) {
   if (!isOpen()) throw std::runtime_error("No sheet is open");
   const bool ownStep = !gesture_;
   beginGesture();
   bool changed = false;
   try {
-    changed = cycle(name, writes, change);
+    changed = cycle(name, writes, change, group);
   } catch (...) {
     if (ownStep) dropGesture();
     throw;
@@ -328,7 +332,8 @@ bool SheetDocument::apply(std::string_view name, const ByteRanges& writes, const
   return changed;
 }
 
-bool SheetDocument::cycle(std::string_view name, const ByteRanges& writes, const Change& change) {
+bool SheetDocument::cycle(std::string_view name, const ByteRanges& writes, const Change& change,
+                          GroupId group) {
   SheetLock::Hold hold(lock_, path_, options_.lockWait);
   file_.beginEdit(path_);
   EditGuard guard{file_};
@@ -344,20 +349,27 @@ bool SheetDocument::cycle(std::string_view name, const ByteRanges& writes, const
   const std::string stepName =
       (gestureNamed_ ? gestureName_ : std::string(name)) + options_.nameSuffix;
   const std::size_t index = stepOpen_ ? stepIndex_ : history_.position();
+  // A gesture's step is of the group its first write named.
+  if (stepOpen_) group = stepGroup_;
+  // A journal an earlier version could read is made one that says it holds groups only when it
+  // is to hold one.
+  if (group != 0 && !runs.empty()) journal_.takeGroups(history_, before);
   // The record first, flushed; the sheet after it.
   const bool journalled =
       runs.empty()
           ? journal_.appendDrop(index, before, after)
-          : journal_.appendStep(StepKind::Edit, index, before, after, stepName, runs).has_value();
+          : journal_.appendStep(StepKind::Edit, index, before, after, stepName, runs, group)
+                .has_value();
   // Counted as written before the commit: a commit that fails and cannot be undone may still
   // have changed the file, and the end of the gesture must flush what it did.
   wrote_ = true;
   commitOrRollBack(previous, sheet::SheetFile::Flush::No);
 
-  keepStep(journalled, index, stepName, runs);
+  keepStep(journalled, index, stepName, runs, group);
   const bool listChanged = !stepOpen_ || runs.empty() || stepName != recordedName_;
   stepOpen_ = !runs.empty();
   stepIndex_ = index;
+  stepGroup_ = group;
   recordedName_ = stepName;
   knownHash_ = after;
   if (listChanged) ++revision_;
@@ -373,7 +385,7 @@ std::vector<std::uint8_t> SheetDocument::captureChange(const ByteRanges& writes,
 }
 
 void SheetDocument::keepStep(bool journalled, std::size_t index, const std::string& name,
-                             const std::vector<std::uint8_t>& runs) {
+                             const std::vector<std::uint8_t>& runs, GroupId group) {
   if (journalled) {
     journal_.takeTail(history_);
   } else if (runs.empty()) {
@@ -382,7 +394,7 @@ void SheetDocument::keepStep(bool journalled, std::size_t index, const std::stri
     history_.replaceLast(name, runs);
   } else {
     history_.setPosition(index);
-    history_.push(StepKind::Edit, name, runs);
+    history_.push(StepKind::Edit, name, runs, group);
   }
 }
 
@@ -622,6 +634,50 @@ void SheetDocument::moveTo(std::size_t row) {
     }
     moveOne(false);
   }
+}
+
+void SheetDocument::recordGroup(std::string_view name, GroupId group) {
+  if (!isOpen()) throw std::runtime_error("No sheet is open");
+  if (gesture_) endGesture();
+  SheetLock::Hold hold(lock_, path_, options_.lockWait);
+  file_.readWhole(path_);
+  reconcile(bufferHash(), false, Outside::Record);
+  const std::size_t index = history_.position();
+  const std::string stepName = std::string(name) + options_.nameSuffix;
+  journal_.takeGroups(history_, knownHash_);
+  if (journal_.appendStep(StepKind::Edit, index, knownHash_, knownHash_, stepName, {}, group)) {
+    journal_.takeTail(history_);
+  } else {
+    history_.setPosition(index);
+    history_.push(StepKind::Edit, stepName, {}, group);
+  }
+  ++revision_;
+}
+
+SheetDocument::GroupUndo SheetDocument::undoGroup(GroupId group) {
+  if (gesture_) endGesture();
+  const auto stepOfGroup = [&](std::size_t step) {
+    return step < history_.size() && history_.kind(step) == StepKind::Edit &&
+           history_.group(step) == group;
+  };
+  SheetLock::Hold hold(lock_, path_, options_.lockWait);
+  // A sheet written since by a program that keeps no journal gets its row here, after the
+  // group's step: that tells it from a step another program of ours made.
+  noticeOutsideChange();
+  std::size_t present = history_.position();
+  if (present > 0 && stepOfGroup(present - 1)) {
+    moveOne(true);
+    journal_.keepUnderCap(history_);
+    return GroupUndo::Undone;
+  }
+  while (present > 0 && history_.kind(present - 1) == StepKind::Outside) --present;
+  if (present < history_.position() && present > 0 && stepOfGroup(present - 1))
+    return GroupUndo::ChangedOutside;
+  if (stepOfGroup(history_.position())) return GroupUndo::AlreadyUndone;
+  for (std::size_t step = 0; step < history_.size(); ++step)
+    if (stepOfGroup(step)) return GroupUndo::MovedOn;
+  // Opening found the sheet changed since its journal's last step and set the journal aside.
+  return firstRow_ == kRestartedRow ? GroupUndo::ChangedOutside : GroupUndo::NotFound;
 }
 
 bool SheetDocument::noticeOutsideChange() {

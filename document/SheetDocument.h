@@ -110,8 +110,10 @@ class SheetDocument {
   // One edit cycle writing only inside `writes`. The step takes `name` unless the gesture has
   // been named. Throws SheetBusy, leaving everything as it was, when another program holds the
   // sheet's lock longer than the options' wait. True when the change wrote a byte that now holds
-  // another value than before it.
-  bool apply(std::string_view name, const ByteRanges& writes, const Change& change);
+  // another value than before it. A step of `group` (not 0) belongs to it in the journal, and an
+  // undo of the group can find it there.
+  bool apply(std::string_view name, const ByteRanges& writes, const Change& change,
+             GroupId group = 0);
 
   bool canUndo() const;
   bool canRedo() const;
@@ -124,6 +126,30 @@ class SheetDocument {
   void redo();
   // Moves to the state after `row` steps (0: as opened).
   void moveTo(std::size_t row);
+
+  // A step that changes no byte of this sheet and stands in its history for `group`'s steps in
+  // other sheets ("Apply rows 0–7 to 38 sheets"): undoing or redoing it here moves the position
+  // alone, and whoever shows the history undoes the group where the steps are.
+  void recordGroup(std::string_view name, GroupId group);
+
+  // What became of a group's step in this sheet at `undoGroup`.
+  enum class GroupUndo {
+    Undone,
+    // Another program wrote the sheet since the step, or the history restarted over such a
+    // change: the sheet no longer holds what the step left.
+    ChangedOutside,
+    // Steps were made or undone since: the group's step is no longer the present one.
+    MovedOn,
+    // The group's step is the one a redo would redo.
+    AlreadyUndone,
+    // No step of the group is in the history.
+    NotFound,
+  };
+  // Undoes the step of `group` when it is the present step (the one before the position) and the
+  // sheet still holds what it left, as one undo; otherwise changes nothing and says why. An
+  // outside change it finds becomes a row of its own, as noticeOutsideChange makes it. Throws as
+  // undo does.
+  GroupUndo undoGroup(GroupId group);
 
   // Reads the file and the journal again: another program's steps join the history, and a sheet
   // holding something else than the history says gets a "Changed outside the editor" row. True
@@ -170,14 +196,14 @@ class SheetDocument {
   void settleJournal(std::uint64_t& hash);
 
   // True when the change wrote a byte that now holds another value.
-  bool cycle(std::string_view name, const ByteRanges& writes, const Change& change);
+  bool cycle(std::string_view name, const ByteRanges& writes, const Change& change, GroupId group);
   // Runs `change` on the buffer, returning the runs of the step so far: each byte the change may
   // write and the step's cycles changed, with its value before the first of them and after this.
   std::vector<std::uint8_t> captureChange(const ByteRanges& writes, const Change& change);
   // The step a cycle wrote into the history: from its record when the journal took one, kept in
   // memory alone when not.
   void keepStep(bool journalled, std::size_t index, const std::string& name,
-                const std::vector<std::uint8_t>& runs);
+                const std::vector<std::uint8_t>& runs, GroupId group);
   void capture(const ByteRanges& writes, bool before);
   std::vector<std::uint8_t> capturedRuns() const;
   // What a sheet that holds something else than the history says becomes: a row of its own, or,
@@ -227,6 +253,7 @@ class SheetDocument {
   // The gesture's step once a cycle has recorded it, and the name it was recorded with.
   bool stepOpen_ = false;
   std::size_t stepIndex_ = 0;
+  GroupId stepGroup_ = 0;
   std::string recordedName_;
 };
 

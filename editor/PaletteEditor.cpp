@@ -280,7 +280,7 @@ void PaletteEditor::undo() {
   runCommand([&] {
     endGesture();
     sheetPath();
-    document_.undo();
+    if (!undoGroupStep()) document_.undo();
     redrawFromFile();
     showSelectedEntry();
   });
@@ -290,6 +290,10 @@ void PaletteEditor::redo() {
   runCommand([&] {
     endGesture();
     sheetPath();
+    const std::size_t step = document_.history().redoable();
+    if (groupStep(step))
+      throw std::runtime_error("Cannot redo " + std::string(document_.history().name(step)) +
+                               ": apply the rows to the sheets again");
     document_.redo();
     redrawFromFile();
     showSelectedEntry();
@@ -311,7 +315,27 @@ void PaletteEditor::moveToHistoryRow(std::size_t row) {
         }
       }
     } show{*this};
-    document_.moveTo(row);
+    const document::History& history = document_.history();
+    row = std::min(row, history.size());
+    const std::size_t from = std::min(row, history.position());
+    const std::size_t to = std::max(row, history.position());
+    bool crossesGroup = false;
+    for (std::size_t step = from; step < to; ++step) crossesGroup = crossesGroup || groupStep(step);
+    if (!crossesGroup) {
+      document_.moveTo(row);
+      return;
+    }
+    // A group's step on the way is undone in its sheets as Undo undoes it, one step at a time.
+    while (history.position() > row && history.undoable() < history.size() &&
+           history.undoable() >= row)
+      if (!undoGroupStep()) document_.undo();
+    while (history.position() < row) {
+      if (groupStep(history.redoable()))
+        throw std::runtime_error("Cannot redo " + std::string(history.name(history.redoable())) +
+                                 ": apply the rows to the sheets again");
+      document_.redo();
+    }
+    if (history.position() != row) document_.moveTo(row);
   });
 }
 

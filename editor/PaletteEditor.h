@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "document/Gesture.h"
+#include "document/RowsBatch.h"
 #include "document/Selection.h"
 #include "document/SheetCommands.h"
 #include "document/SheetDocument.h"
@@ -216,6 +218,30 @@ class PaletteEditor {
   // mode does, whatever the mode.
   void previewSelectedRow();
 
+  // Edit > Apply rows to sheets…: palette rows `firstRow` to `lastRow` (0-15) of the open sheet,
+  // its colours as the file holds them, into every sheet of `paths`, each sheet one step of a new
+  // group in its own history. The window asks beginRowsToSheets for the work, runs it off its
+  // thread (RowsToSheets::run, which never throws) and hands its result to endRowsToSheets: the
+  // open sheet's history then takes one step for the whole operation ("Apply rows 0–7 to 38
+  // sheets"), and the status bar says what became of the sheets. Undoing that step undoes the
+  // group in every sheet that still holds its step and names the others in the status bar; each
+  // sheet's own step stays in its own history, to be undone there alone.
+  struct RowsToSheets {
+    document::SheetCommand command;
+    document::GroupId group = 0;
+    std::vector<std::string> paths;
+    document::SheetDocument::Options options;
+    int firstRow = 0;
+    int lastRow = 0;
+    // `progress` as document::BatchControl has it.
+    document::BatchResult run(const std::atomic<bool>* cancel,
+                              std::function<void(std::size_t, std::size_t)> progress) const;
+  };
+  // Nothing, having said why, when no sheet is open or no sheet but the open one is given.
+  std::optional<RowsToSheets> beginRowsToSheets(int firstRow, int lastRow,
+                                                const std::vector<std::string>& paths);
+  void endRowsToSheets(const RowsToSheets& work, const document::BatchResult& result);
+
   // Runs `command` as an entry point does: any exception it throws reaches showError. For the
   // window's own commands that work on the editor's buffers (the demo tools).
   // Runs one command, showing its failure in one box. A change refused because another program
@@ -294,6 +320,11 @@ class PaletteEditor {
   // writing (after an undo, or a change made elsewhere).
   void showSelectedEntry();
   void publishHistory();
+  // When the step Undo takes back stands for a group (recordGroup), undoes the group in its
+  // sheets, then the step, and says which sheets were skipped; false for any other step.
+  bool undoGroupStep();
+  // Whether history step `step` stands for a group's steps in other sheets.
+  bool groupStep(std::size_t step) const;
   // Selects `index` as a press on its grid cell does and ends the gesture as a release off the
   // cells does.
   void pickEntry(std::uint8_t index);

@@ -33,7 +33,7 @@ enum class MenuId {
 };
 
 // When a command can be chosen; the window answers for each at every change of its state.
-enum class When { Always, Never, CanUndo, CanRedo, TwoSelected, LastTool };
+enum class When { Always, Never, CanUndo, CanRedo, TwoSelected, LastTool, SheetOpen };
 
 // One command of the window: every menu item, button and key is one row, and the menus, the
 // toolbar, the buttons and the keyboard help are all made from the rows.

@@ -81,6 +81,10 @@ class MainWindow : public QMainWindow, public editor::WindowHost {
   // Chooses the folder File > Open folder shows, in place of the dialog; for tests.
   using FolderChooser = std::function<std::optional<std::string>()>;
   void setFolderChooser(FolderChooser chooser) { folderChooser_ = std::move(chooser); }
+  // Chooses the sheets Edit > Apply rows to sheets works on when no folder is open, in place of
+  // the dialog; for tests.
+  using SheetsChooser = std::function<std::vector<std::string>()>;
+  void setSheetsChooser(SheetsChooser chooser) { sheetsChooser_ = std::move(chooser); }
   const ActionTable& actions() const { return *actions_; }
 
   // The pictures as drawn so far.
@@ -143,6 +147,9 @@ class MainWindow : public QMainWindow, public editor::WindowHost {
   void showRamp();
   // Edit > Colours from picture.
   void coloursFromPicture();
+  // Edit > Apply rows to sheets: the dialog, then the work off the window's thread while a
+  // progress dialog counts the sheets.
+  void applyRowsToSheets();
   // View > Vision: the sheet's views as a player with `vision` sees them.
   void chooseVision(colour::Vision vision);
   void setSeverity(int tenths);
@@ -185,6 +192,7 @@ class MainWindow : public QMainWindow, public editor::WindowHost {
   SheetsDock* sheetsDock_ = nullptr;
   RampDock* rampDock_ = nullptr;
   FolderChooser folderChooser_;
+  SheetsChooser sheetsChooser_;
   std::unique_ptr<ActionTable> actions_;
   QToolBar* toolBar_ = nullptr;
   QMenu* Openrecent1 = nullptr;

@@ -195,6 +195,14 @@ std::vector<ActionRow> MainWindow::actionRows() {
        tr("Quantise a picture's colours (BMP, PNG or JPEG) into the selected entries, or the "
           "selected entry's row, dark to light"),
        [this] { coloursFromPicture(); }},
+      {"Applyrowstosheets1",
+       tr("Apply rows to &sheets…"),
+       {},
+       M::Edit,
+       When::SheetOpen,
+       tr("Put palette rows of this sheet into other sheets, the Sheets dock's or files chosen, "
+          "as one step that Undo takes back in all of them"),
+       [this] { applyRowsToSheets(); }},
       {"Repeatlasttool1",
        tr("Repeat &last tool"),
        {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_T)},
@@ -597,6 +605,8 @@ void MainWindow::updateActions() {
         return form_->selectedCount() == 2;
       case When::LastTool:
         return !editor_.lastToolName().empty();
+      case When::SheetOpen:
+        return !editor_.currentPath().empty();
     }
     return true;
   });

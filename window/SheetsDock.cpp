@@ -70,6 +70,8 @@ SheetsDock::SheetsDock(QWidget* parent) : QDockWidget(QStringLiteral("Sheets"), 
   SheetsList->setMovement(QListView::Static);
   SheetsList->setUniformItemSizes(true);
   SheetsList->setWordWrap(true);
+  // Several sheets chosen at once are what Edit > Apply rows to sheets works on.
+  SheetsList->setSelectionMode(QAbstractItemView::ExtendedSelection);
   SheetsList->setToolTip(QStringLiteral("Double-click a sheet to open it"));
   setWidget(SheetsList);
 
@@ -105,6 +107,18 @@ SheetsDock::~SheetsDock() {
     watching->disconnect(this);
     watching->waitForFinished();
   }
+}
+
+std::vector<std::string> SheetsDock::sheetPaths(bool selectedOnly) const {
+  std::vector<std::string> paths;
+  for (int row = 0; row < SheetsList->count(); ++row) {
+    const QListWidgetItem* item = SheetsList->item(row);
+    if (selectedOnly && !item->isSelected()) continue;
+    const auto found = entries_.find(item->data(Qt::UserRole).toString());
+    if (found != entries_.end() && found->second.refusal.isEmpty())
+      paths.push_back(localPath(found->first));
+  }
+  return paths;
 }
 
 QString SheetsDock::cacheFolder() {

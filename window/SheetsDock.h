@@ -6,6 +6,7 @@
 #include <QString>
 #include <map>
 #include <string>
+#include <vector>
 
 class QFileSystemWatcher;
 class QListWidget;
@@ -43,6 +44,8 @@ class SheetsDock : public QDockWidget {
   void markOpen(const QString& path);
   // The entries as made so far, by path; the thumbnails come in as the workers finish.
   const std::map<QString, SheetEntry>& entries() const { return entries_; }
+  // The sheets listed, by path in the list's order: all of them, or those selected.
+  std::vector<std::string> sheetPaths(bool selectedOnly) const;
   // True while thumbnails are still being made.
   bool busy() const;
   // Where the thumbnails are kept: $XDG_CACHE_HOME/palette-editor/thumbs.

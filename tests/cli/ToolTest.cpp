@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "colour/Teams.h"
 #include "demo/DemoSprites.h"
 #include "document/HistoryJournal.h"
+#include "document/RowsBatch.h"
 #include "document/SheetDocument.h"
 #include "editor/PaletteEditor.h"
 #include "palettefile/PaletteFile.h"
@@ -127,6 +130,16 @@ std::vector<std::string> historyRows(const fs::path& sheet) {
   document::SheetDocument doc(buffer);
   doc.open(sheet.string());
   return doc.rows();
+}
+
+// The group `import --rows` said on standard error, taken out of `err`; nothing when it said none.
+std::optional<document::GroupId> takeGroupLine(std::string& err) {
+  static const std::regex kLine("palette-tool: group ([0-9a-f]{16})\n");
+  std::smatch found;
+  if (!std::regex_search(err, found, kLine)) return std::nullopt;
+  const std::optional<document::GroupId> group = document::parseGroupText(found[1].str());
+  err.erase(static_cast<std::size_t>(found.position(0)), static_cast<std::size_t>(found.length(0)));
+  return group;
 }
 
 class ToolTest : public ::testing::Test {
@@ -432,7 +445,11 @@ TEST_P(CommandTest, BytesAreTheWindowCommandsAndTheStepIsJournalled) {
   const ToolRun run = tool(args);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "sheet.bmp: " + c.step + ": " + std::to_string(changed) + " bytes changed\n");
-  EXPECT_EQ(run.err, c.said);
+  // Rows at once are a group, whose id is said besides (see ImportRowsIsOneGroup...).
+  std::string said = run.err;
+  EXPECT_EQ(takeGroupLine(said).has_value(),
+            std::find(args.begin(), args.end(), "--rows") != args.end());
+  EXPECT_EQ(said, c.said);
   EXPECT_TRUE(sameBytes(expected, readBytes(sheet)));
   EXPECT_EQ(historyRows(sheet), (std::vector<std::string>{"Opened sheet.bmp", c.step + kSuffix}));
 
@@ -1000,6 +1017,16 @@ const ErrorCase kErrors[] = {
      2,
      "palette-tool: --threshold: expected a distance of 0 or more, such as 0.1, found \"-0.1\"\n" +
          hint("teams")},
+    {"UndoGroupNotAnId",
+     {"undo", "--group", "12ab", "sheet.bmp"},
+     2,
+     "palette-tool: --group: expected a group id of 16 hex digits, as import --rows prints it, "
+     "found \"12ab\"\n" +
+         hint("undo")},
+    {"UndoGroupAndSteps",
+     {"undo", "--group", "0123456789abcdef", "--steps", "2", "sheet.bmp"},
+     2,
+     "palette-tool: --steps excludes --group\n" + hint("undo")},
     {"PaintNetWholePalette",
      {"export", "-o", "out.txt", "sheet.bmp"},
      2,
@@ -1187,6 +1214,63 @@ TEST_F(ToolTest, TheWindowListsAndUndoesTheToolsStep) {
   editor.undo();
   EXPECT_EQ(host.errors, std::vector<std::string>{});
   EXPECT_TRUE(sameBytes(original, readBytes(sheet)));
+}
+
+// Rows imported into many sheets are one group: its id is said once, every sheet's step carries
+// it, and `undo --group` takes the group back in each sheet that still holds its step, naming
+// the others with why and failing.
+TEST_F(ToolTest, ImportRowsIsOneGroupThatUndoGroupTakesBack) {
+  const std::vector<std::string> names = {"a.bmp", "b.bmp", "c.bmp", "d.bmp"};
+  std::vector<Bytes> originals;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    originals.push_back(seededSheet(40 + static_cast<int>(i)));
+    writeSheet(names[i], originals.back());
+  }
+  writeSheet("knight.bmp", seededSheet(60));
+  std::vector<std::string> args = {"import", "knight.bmp", "--rows", "0-7", "-j", "2"};
+  args.insert(args.end(), names.begin(), names.end());
+  const ToolRun run = tool(args);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string err = run.err;
+  const std::optional<document::GroupId> group = takeGroupLine(err);
+  ASSERT_TRUE(group.has_value()) << run.err;
+  EXPECT_FALSE(takeGroupLine(err).has_value()) << "said twice: " << run.err;
+  const std::string step = "Import knight.bmp into rows 0\u20137 (palette-tool)";
+  for (const std::string& name : names) {
+    sheet::SheetBuffer buffer;
+    document::SheetDocument doc(buffer);
+    doc.open(file(name).string());
+    ASSERT_EQ(doc.history().size(), 1u) << name;
+    EXPECT_EQ(doc.history().name(0), step) << name;
+    EXPECT_EQ(doc.history().group(0), *group) << name;
+  }
+  // b is written by a program that keeps no history; c takes a step of the tool's after the
+  // group's.
+  Bytes elsewhere = readBytes(file("b.bmp"));
+  elsewhere[sheet::kPixelOffset + 9] ^= 0x55;
+  writeBytes(file("b.bmp"), elsewhere);
+  ASSERT_EQ(tool({"set-entry", "200", "#102030", "c.bmp"}).status, 0);
+  const Bytes edited = readBytes(file("c.bmp"));
+
+  std::vector<std::string> undo = {"undo", "--group", document::groupText(*group)};
+  undo.insert(undo.end(), names.begin(), names.end());
+  undo.push_back("missing.bmp");
+  const ToolRun undone = tool(undo);
+  EXPECT_EQ(undone.status, 1);
+  EXPECT_EQ(undone.out, "a.bmp: Undo " + step + "\nd.bmp: Undo " + step + "\n");
+  EXPECT_EQ(undone.err,
+            "palette-tool: b.bmp: skipped: changed since by another program\n"
+            "palette-tool: c.bmp: skipped: its history has moved on\n"
+            "palette-tool: missing.bmp: cannot open for reading: No such file or directory\n");
+  EXPECT_TRUE(sameBytes(originals[0], readBytes(file("a.bmp"))));
+  EXPECT_TRUE(sameBytes(elsewhere, readBytes(file("b.bmp"))));
+  EXPECT_TRUE(sameBytes(edited, readBytes(file("c.bmp"))));
+  EXPECT_TRUE(sameBytes(originals[3], readBytes(file("d.bmp"))));
+
+  // Once more: the group's steps are undone already.
+  const ToolRun again = tool({"undo", "--group", document::groupText(*group), "a.bmp"});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.err, "palette-tool: a.bmp: skipped: its step of the group is undone already\n");
 }
 
 // --- Demo tools ----------------------------------------------------------------------------------

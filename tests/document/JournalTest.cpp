@@ -1,12 +1,13 @@
 // The journal: the history comes back in the next session when the sheet still holds what the
-// last one left, and in no other case, a long one as its index alone; damage to the journal ends
-// it at the last good record; a journal that cannot be written leaves editing alone; the cap keeps
-// the file small without breaking the chain of steps; two editors on one sheet never leave a
-// journal that loads wrong.
+// last one left, and in no other case, a long one as its index alone, a group's step with its
+// group; damage to the journal ends it at the last good record; a journal that cannot be written
+// leaves editing alone; the cap keeps the file small without breaking the chain of steps; two
+// editors on one sheet never leave a journal that loads wrong.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -100,7 +101,66 @@ void putLe64(std::uint8_t* at, std::uint64_t value) {
   sheet::writeLe32(at + 4, static_cast<std::uint32_t>(value >> 32));
 }
 
+std::string magicOf(const std::string& journal) {
+  const Bytes bytes = readFileBytes(journal);
+  return {bytes.begin(), bytes.begin() + std::min<std::size_t>(bytes.size(), 8)};
+}
+
+std::vector<GroupId> groupsOf(const History& history) {
+  std::vector<GroupId> groups;
+  for (std::size_t i = 0; i < history.size(); ++i) groups.push_back(history.group(i));
+  return groups;
+}
+
+// Palette row `row` takes a colour of its own, one step of `group`.
+void setRowInGroup(SheetDocument& document, int row, int level, GroupId group) {
+  document.apply(
+      "Row " + std::to_string(row) + " from knight.bmp", {rowBytes(row)},
+      [&](sheet::SheetBuffer& b) {
+        for (int i = 0; i < 16; ++i)
+          sheet::storeEntryColor(b, static_cast<std::uint8_t>(row * 16 + i), stepColour(level + i));
+      },
+      group);
+}
+
 class RestartTest : public DocumentTest {};
+
+// A step of a group keeps its group in the next session, and another editor on the sheet reads
+// it as soon as it is written. The journal says "PALHIST4", which an earlier version sets aside
+// rather than cut off at the group's id, from the first such step on: the journal holding steps
+// already is written anew, those steps whole.
+TEST_F(RestartTest, AGroupsStepKeepsItsGroupAcrossSessionsAndEditors) {
+  constexpr GroupId kGroup = 0x0123456789abcdefull;
+  std::vector<Bytes> states{sheetBytes()};
+  Snapshot left;
+  {
+    const auto editor = openEditor();
+    const auto other = openEditor();
+    SheetDocument& document = editor->document;
+    setColour(document, 84, stepColour(1));
+    states.push_back(sheetBytes());
+    EXPECT_EQ(magicOf(journalFile()), "PALHIST2");
+    setRowInGroup(document, 3, 5, kGroup);
+    states.push_back(sheetBytes());
+    EXPECT_EQ(magicOf(journalFile()), "PALHIST4");
+    setColour(document, 85, stepColour(2));
+    states.push_back(sheetBytes());
+    EXPECT_EQ(groupsOf(document.history()), (std::vector<GroupId>{0, kGroup, 0}));
+    EXPECT_EQ(document.journalProblem(), "");
+
+    EXPECT_TRUE(other->document.noticeOutsideChange());
+    EXPECT_EQ(groupsOf(other->document.history()), (std::vector<GroupId>{0, kGroup, 0}));
+    left = snapshotOf(document, sheetBytes(), journalFile());
+  }
+  const auto editor = openEditor();
+  SheetDocument& document = editor->document;
+  EXPECT_TRUE(sameHistory(left, document));
+  EXPECT_EQ(groupsOf(document.history()), (std::vector<GroupId>{0, kGroup, 0}));
+  for (int back = 2; back >= 0; --back) {
+    document.undo();
+    ASSERT_TRUE(sameFileBytes(states[back], sheetBytes())) << "undo to " << back;
+  }
+}
 
 TEST_F(RestartTest, FindsYesterdaysHistoryAndUndoesItByteForByte) {
   std::vector<Bytes> states{sheetBytes()};
@@ -467,11 +527,16 @@ TEST_P(JournalCapTest, OldestStepsGoAndTheChainOfStepsHolds) {
   std::size_t undone = 0;
   std::size_t undoable = 0;
   std::vector<std::string> rows;
+  std::vector<GroupId> groups;
   {
     const auto editor = openEditor(options);
     SheetDocument& document = editor->document;
     for (int i = 1; i <= steps; ++i) {
-      setColour(document, 84, stepColour(i));
+      // Every tenth step is of a group, which the rewrites must keep.
+      const GroupId group = i % 10 == 1 ? static_cast<GroupId>(i) : 0;
+      document.apply(
+          colourStepName(84), {entryBytes(84)},
+          [&](sheet::SheetBuffer& b) { sheet::storeEntryColor(b, 84, stepColour(i)); }, group);
       states.push_back(sheetBytes());
       ASSERT_LE(fs::file_size(journalFile()), kSmallCap) << "after step " << i;
     }
@@ -497,11 +562,13 @@ TEST_P(JournalCapTest, OldestStepsGoAndTheChainOfStepsHolds) {
     }
     EXPECT_EQ(redone, undone);
     rows = document.rows();
+    groups = groupsOf(document.history());
     // Redoing appended moves too, which may have dropped more of the oldest steps.
     undoable = document.history().position();
   }
   const auto editor = openEditor(options);
   EXPECT_EQ(editor->document.rows(), rows);
+  EXPECT_EQ(groupsOf(editor->document.history()), groups);
   std::size_t again = 0;
   while (editor->document.canUndo()) {
     editor->document.undo();
@@ -558,7 +625,9 @@ class JournalDamageSweepTest : public DocumentTest {
       stages_.push_back(snapshotOf(document, sheetBytes(), journalFile()));
     };
     record();
-    setColour(document, 84, stepColour(1));
+    // A group's step first: the empty journal takes "PALHIST4" in place, and the sweep reaches
+    // the record's flag and id.
+    setRowInGroup(document, 6, 1, 0xfedcba9876543210ull);
     record();
     setColour(document, 85, stepColour(2));
     record();
@@ -648,12 +717,17 @@ struct Crafted {
   std::uint32_t runLength;
   std::uint32_t runBytes;  // bytes of before and after actually present
   bool loads;
+  std::uint8_t flags = 0;
+  GroupId group = 0;
+  // Bytes of the group's id present after the name; a record cut inside them has no run.
+  std::uint32_t groupBytes = 0;
   friend void PrintTo(const Crafted& c, std::ostream* os) { *os << c.label; }
 };
 
 constexpr std::uint8_t kEdit = 1;
 constexpr std::uint8_t kMove = 3;
 constexpr std::uint32_t kInside = sheet::kPixelOffset + 10;
+constexpr GroupId kGroupId = 0x0011223344556677ull;
 
 class CraftedRecordTest : public DocumentTest, public ::testing::WithParamInterface<Crafted> {};
 
@@ -662,9 +736,11 @@ TEST_P(CraftedRecordTest, OnlyAWellFormedRecordLoads) {
   openEditor();  // leaves a journal of a header alone
   const Bytes sheet = sheetBytes();
   Bytes journal = readFileBytes(journalFile());
+  const std::size_t header = journal.size();
 
   Bytes payload(28, 0);
   payload[0] = c.kind;
+  payload[1] = c.flags;
   sheet::writeLe32(payload.data() + 4, c.position);
   const std::uint64_t hash = contentHash(sheet.data(), sheet.size());
   sheet::writeLe32(payload.data() + 8, static_cast<std::uint32_t>(hash));
@@ -674,7 +750,9 @@ TEST_P(CraftedRecordTest, OnlyAWellFormedRecordLoads) {
   sheet::writeLe32(payload.data() + 20, static_cast<std::uint32_t>(~hash >> 32));
   sheet::writeLe32(payload.data() + 24, c.nameSize);
   payload.push_back('x');
-  if (c.kind != kMove) {
+  for (std::uint32_t i = 0; i < c.groupBytes; ++i)
+    payload.push_back(static_cast<std::uint8_t>(c.group >> (8 * i)));
+  if (c.kind != kMove && (c.groupBytes == 0 || c.groupBytes == 8)) {
     Bytes run(History::kRunHeaderSize, 0);
     sheet::writeLe32(run.data(), c.runOffset);
     sheet::writeLe32(run.data() + 4, c.runLength);
@@ -692,9 +770,12 @@ TEST_P(CraftedRecordTest, OnlyAWellFormedRecordLoads) {
   SheetDocument& document = editor->document;
   if (!c.loads) {
     EXPECT_EQ(document.history().size(), 0u);
+    // Cut off, as the journal ends before it.
+    EXPECT_EQ(fs::file_size(journalFile()), header);
     return;
   }
   ASSERT_EQ(document.history().size(), 1u);
+  EXPECT_EQ(document.history().group(0), c.group);
   document.undo();
   Bytes expected = sheet;
   for (std::uint32_t i = 0; i < c.runLength; ++i)
@@ -712,7 +793,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Crafted{"NamePastTheRecord", kEdit, 0, 200, kInside, 4, 8, false},
                       Crafted{"StepPastTheHistory", kEdit, 3, 1, kInside, 4, 8, false},
                       Crafted{"MovePastTheHistory", kMove, 2, 1, 0, 0, 0, false},
-                      Crafted{"UnknownKind", 9, 0, 1, kInside, 4, 8, false}),
+                      Crafted{"UnknownKind", 9, 0, 1, kInside, 4, 8, false},
+                      Crafted{"OfAGroup", kEdit, 0, 1, kInside, 4, 8, true, 1, kGroupId, 8},
+                      Crafted{"GroupOfIdZero", kEdit, 0, 1, kInside, 4, 8, false, 1, 0, 8},
+                      Crafted{"GroupIdCutShort", kEdit, 0, 1, kInside, 4, 8, false, 1, kGroupId, 5},
+                      Crafted{"GroupOnAMove", kMove, 0, 1, 0, 0, 0, false, 1, kGroupId, 8},
+                      Crafted{"UnknownFlag", kEdit, 0, 1, kInside, 4, 8, false, 2}),
     [](const auto& info) { return info.param.label; });
 
 }  // namespace
