@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDir>
 #include <QDirIterator>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -72,6 +73,7 @@ SheetsDock::SheetsDock(QWidget* parent) : QDockWidget(QStringLiteral("Sheets"), 
   SheetsList->setWordWrap(true);
   SheetsList->setToolTip(QStringLiteral("Double-click a sheet to open it"));
   setWidget(SheetsList);
+  SheetsList->viewport()->installEventFilter(this);
 
   auto* make = new QAction(QStringLiteral("Make a sheet from it\u2026"), SheetsList);
   make->setObjectName("SheetsMakeSheet");
@@ -151,6 +153,7 @@ void SheetsDock::rescan() {
     }
   }
   found.sort();
+  files_ = found;
   for (const QString& gone : QStringList(watcher_->files()))
     if (!found.contains(gone)) {
       watcher_->removePath(gone);
@@ -230,5 +233,29 @@ void SheetsDock::markOpen(const QString& path) {
 }
 
 bool SheetsDock::busy() const { return !pending_.empty(); }
+
+}  // namespace window
+
+namespace window {
+
+bool SheetsDock::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == SheetsList->viewport() && event->type() == QEvent::Paint) emit listPainting();
+  return QDockWidget::eventFilter(watched, event);
+}
+
+bool SheetsDock::viewComplete() const {
+  const QRect view = SheetsList->viewport()->rect();
+  int row = 0;
+  for (; row < SheetsList->count(); ++row) {
+    const QListWidgetItem* item = SheetsList->item(row);
+    const QRect place = SheetsList->visualItemRect(item);
+    if (place.top() >= view.bottom()) return true;
+    if (!place.intersects(view)) continue;
+    const QString path = item->data(Qt::UserRole).toString();
+    if (row >= files_.size() || files_[row] != path || entries_.count(path) == 0) return false;
+  }
+  // The list ends in view: every file must be in it.
+  return row == files_.size();
+}
 
 }  // namespace window

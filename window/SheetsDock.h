@@ -49,10 +49,18 @@ class SheetsDock : public QDockWidget {
   static QString cacheFolder();
   // The thumbnail of the sheet `bytes` holds, at half size, as the list shows it.
   static QImage thumbnailOf(const QByteArray& bytes);
+  // True when every file whose place in the list is in view shows its thumbnail or its reason:
+  // what the user waits for after opening a folder.
+  bool viewComplete() const;
 
  signals:
   void openRequested(const QString& path);
   void makeSheetRequested(const QString& picturePath);
+  // The list is about to be painted: what viewComplete() says now is what the paint shows.
+  void listPainting();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void rescan();
@@ -65,6 +73,8 @@ class SheetsDock : public QDockWidget {
   QListWidget* SheetsList = nullptr;
   QFileSystemWatcher* watcher_ = nullptr;
   std::map<QString, SheetEntry> entries_;
+  // Every file the last scan found, in name order.
+  QStringList files_;
   std::map<QString, QFutureWatcher<SheetEntry>*> pending_;
 };
 
