@@ -7,12 +7,13 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QListWidget>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QThreadPool>
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -64,19 +65,26 @@ bool isThumbnailOf(const QImage& kept, const QString& sheetHash, const QList<QRg
          kept.text(kPixelsHashText) == pixelsHashOf(kept);
 }
 
-// Writes the thumbnail under `name` in the cache, whole or not at all: a reader never finds it
-// half written. A cache that cannot be written only costs the next opening its speed.
+// Writes the thumbnail under `name` in the cache, whole or not at all: it is written beside and
+// renamed into place, so a reader never finds it half written. Nothing is flushed to the disk: a
+// thumbnail a crash loses is only drawn again, and a cache that cannot be written only costs the
+// next opening its speed.
 void keep(const QImage& thumbnail, const QString& sheetHash, const QString& cache,
           const QString& name) {
   QImage marked = thumbnail;
   marked.setText(kSheetHashText, sheetHash);
   marked.setText(kPixelsHashText, pixelsHashOf(thumbnail));
-  QSaveFile out(QDir(cache).filePath(name));
-  if (!out.open(QIODevice::WriteOnly)) {
+  const QString kept = QDir(cache).filePath(name);
+  QTemporaryFile out(kept + QStringLiteral(".XXXXXX"));
+  if (!out.open()) {
     QDir().mkpath(cache);
-    if (!out.open(QIODevice::WriteOnly)) return;
+    if (!out.open()) return;
   }
-  if (marked.save(&out, "PNG")) out.commit();
+  if (!marked.save(&out, "PNG") || !out.flush()) return;
+  // rename(2), not QFile's, which refuses to replace a kept file found wrong.
+  if (std::rename(QFile::encodeName(out.fileName()).constData(),
+                  QFile::encodeName(kept).constData()) == 0)
+    out.setAutoRemove(false);
 }
 
 // One file of the folder, as a worker thread makes it known: the thumbnail from the cache when
