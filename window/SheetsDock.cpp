@@ -127,13 +127,23 @@ SheetEntry lookAt(const QString& path, const QString& cache, bool& drawn) {
 
 // The files still to look at and what the workers found, shared by the dock and its workers. A
 // folder opened anew gets a Work of its own: the workers of the last one finish the file in hand
-// and find nothing more to do, and what they found is never shown.
+// and find nothing more to do, and what they found is never shown. Each look at a file has a
+// ticket of its own, and only the result of the file's latest look is shown: a file that went
+// and came back may have a look from before on its way.
 struct SheetsDock::Work {
+  struct Look {
+    QString path;
+    std::uint64_t ticket = 0;
+  };
+  struct Found {
+    SheetEntry entry;
+    std::uint64_t ticket = 0;
+  };
   QString cache;
   std::atomic<int>* decoded = nullptr;
   std::mutex lock;
-  std::deque<QString> todo;
-  std::vector<SheetEntry> found;
+  std::deque<Look> todo;
+  std::vector<Found> found;
   int workers = 0;
 };
 
@@ -292,7 +302,6 @@ void SheetsDock::rescan() {
                                ? SheetsList->count()
                                : static_cast<int>(std::distance(items_.begin(), at)),
                            item);
-    pending_.insert(path);
     added << path;
   }
   if (!added.isEmpty()) {
@@ -309,7 +318,7 @@ void SheetsDock::rescan() {
 
 void SheetsDock::look(const QString& path) {
   // A file read while it changes again is read once more when the first reading is in.
-  if (!pending_.insert(path).second) {
+  if (pending_.count(path) != 0) {
     again_.insert(path);
     return;
   }
@@ -321,31 +330,34 @@ void SheetsDock::queue(const QStringList& paths) {
   int start = 0;
   {
     const std::lock_guard<std::mutex> hold(work->lock);
-    work->todo.insert(work->todo.end(), paths.begin(), paths.end());
+    for (const QString& path : paths) {
+      pending_[path] = ++tickets_;
+      work->todo.push_back({path, tickets_});
+    }
     start = std::min(pool_->maxThreadCount() - work->workers, static_cast<int>(work->todo.size()));
     work->workers += std::max(start, 0);
   }
   for (int i = 0; i < start; ++i)
     pool_->start([this, work] {
       for (;;) {
-        QString path;
+        Work::Look look;
         {
           const std::lock_guard<std::mutex> hold(work->lock);
           if (work->todo.empty()) {
             --work->workers;
             return;
           }
-          path = std::move(work->todo.front());
+          look = std::move(work->todo.front());
           work->todo.pop_front();
         }
         bool drawn = false;
-        SheetEntry entry = lookAt(path, work->cache, drawn);
+        Work::Found found{lookAt(look.path, work->cache, drawn), look.ticket};
         if (drawn) ++*work->decoded;
         bool first = false;
         {
           const std::lock_guard<std::mutex> hold(work->lock);
           first = work->found.empty();
-          work->found.push_back(std::move(entry));
+          work->found.push_back(std::move(found));
         }
         // One call takes all that came in before it runs: the list is updated, and laid out
         // and painted, once for many thumbnails.
@@ -358,16 +370,19 @@ void SheetsDock::queue(const QStringList& paths) {
 
 void SheetsDock::takeFound(const std::shared_ptr<Work>& work) {
   if (work != work_) return;
-  std::vector<SheetEntry> found;
+  std::vector<Work::Found> found;
   {
     const std::lock_guard<std::mutex> hold(work->lock);
     found.swap(work->found);
   }
-  for (SheetEntry& entry : found) {
-    const QString path = entry.path;
-    // Gone from the folder since: the rescan that saw it go has dropped its item.
-    if (pending_.erase(path) == 0 || items_.count(path) == 0) continue;
-    entries_[path] = std::move(entry);
+  for (Work::Found& result : found) {
+    const QString path = result.entry.path;
+    // Gone from the folder since (the rescan that saw it go has dropped its item), or looked at
+    // again since it went and came back.
+    const auto awaited = pending_.find(path);
+    if (awaited == pending_.end() || awaited->second != result.ticket) continue;
+    pending_.erase(awaited);
+    entries_[path] = std::move(result.entry);
     show(entries_[path]);
     if (again_.erase(path) != 0) look(path);
   }
@@ -395,7 +410,7 @@ void SheetsDock::inViewFirst() {
   if (shown.isEmpty()) return;
   const std::lock_guard<std::mutex> hold(work_->lock);
   std::stable_partition(work_->todo.begin(), work_->todo.end(),
-                        [&](const QString& path) { return shown.contains(path); });
+                        [&](const Work::Look& look) { return shown.contains(look.path); });
 }
 
 bool SheetsDock::viewComplete() const {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -98,10 +99,11 @@ class SheetsDock : public QDockWidget {
   std::map<QString, SheetEntry> entries_;
   // Every file of the folder, in name order, as the list shows them.
   std::map<QString, QListWidgetItem*> items_;
-  // The files the workers have still to report on, and those among them that changed again
-  // after their reading began.
-  std::set<QString> pending_;
+  // The files the workers have still to report on, each with the ticket of its latest look, and
+  // those among them that changed again after their reading began.
+  std::map<QString, std::uint64_t> pending_;
   std::set<QString> again_;
+  std::uint64_t tickets_ = 0;
   std::shared_ptr<Work> work_;
   std::atomic<int> decoded_{0};
 };
