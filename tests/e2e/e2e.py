@@ -27,6 +27,10 @@
     e2e.py BINARY colours  open a fixture sheet, Edit > Colours from picture (by its mnemonic), choose a
                            picture of 16 greys in the dialog, accept the colours shown: row 0 takes
                            them dark to light, every other byte stays
+    e2e.py BINARY folder   open a fixture sheet, File > Open folder on a folder of two other sheets
+                           and a text file, Edit > Apply rows to sheets with its defaults (all
+                           sprite rows, all the dock's sheets): both sheets take rows 0-7 byte for
+                           byte; Edit > Undo puts both back; the open sheet never changes
     e2e.py BINARY makesheet  answer the start-up dialog with GIMP's kind of BMP (a 124-byte
                            header), which is not a sheet: the box offers to make one, Return takes
                            it, Return again keeps the name the save dialog offers; the new sheet
@@ -764,6 +768,66 @@ def scenario_colours(binary, folder):
         editor.stop()
 
 
+def menu_item(menus_right, mnemonic):
+    """Opens the File menu, moves `menus_right` menus to the right, and takes the item by its
+    mnemonic."""
+    open_file_menu()
+    for _ in range(menus_right):
+        xdotool("key", "Right")
+        time.sleep(0.2)
+    xdotool("key", mnemonic)
+
+
+def scenario_folder(binary, folder):
+    path, original = write_fixture(folder, "knight.bmp")
+    mod = os.path.join(folder, "mod")
+    os.makedirs(os.path.join(mod, "units"))
+    others = {}
+    for name, shift in (("walk.bmp", 1), ("units/die.bmp", 2)):
+        other = os.path.join(mod, name)
+        others[other] = fixture_sheet(lambda i, s=shift: bytes([(8 * (i + s)) & 0xF8, 8 * s,
+                                                                 16 * s, i]))
+        with open(other, "wb") as f:
+            f.write(others[other])
+    with open(os.path.join(mod, "readme.txt"), "w") as f:
+        f.write("not a sheet\n")
+    rows = slice(PALETTE_OFFSET, PALETTE_OFFSET + 4 * 128)
+    applied = {p: b[:rows.start] + original[rows] + b[rows.stop:] for p, b in others.items()}
+
+    def all_are(wanted):
+        return all(open(p, "rb").read() == b for p, b in wanted.items())
+
+    editor = Editor(binary, folder)
+    try:
+        open_sheet(editor, path)
+        menu_item(0, "f")  # File > Open folder…
+        chooser = wait_for("the folder dialog", lambda: find_window("Open a folder of sheets"))
+        xdotool("windowfocus", chooser)
+        time.sleep(0.3)
+        xdotool("type", "--delay", 20, mod)
+        xdotool("key", "Return")
+        wait_for("the folder dialog to close",
+                 lambda: find_window("Open a folder of sheets") is None)
+        time.sleep(1.0)  # the dock lists the folder's files
+
+        menu_item(1, "s")  # Edit > Apply rows to sheets…
+        dialog = wait_for("the Apply rows dialog", lambda: find_window("Apply rows to sheets"))
+        xdotool("windowfocus", dialog)
+        time.sleep(0.3)
+        xdotool("key", "Return")  # all sprite rows, to all the dock's sheets
+        wait_for("rows 0-7 in both sheets", lambda: all_are(applied), timeout=15)
+        if open(path, "rb").read() != original:
+            raise Failure("the open sheet changed")
+
+        menu_item(1, "u")  # Edit > Undo, the operation's row
+        wait_for("both sheets as they were", lambda: all_are(others), timeout=15)
+        if open(path, "rb").read() != original:
+            raise Failure("the open sheet changed")
+        exit_by_menu(editor)
+    finally:
+        editor.stop()
+
+
 def scenario_cancel(binary, folder):
     editor = Editor(binary, folder)
     try:
@@ -781,7 +845,8 @@ SCENARIOS = {"edit": scenario_edit, "cancel": scenario_cancel, "escape": scenari
              "filelimit": scenario_filelimit,
              "history": scenario_history, "import": scenario_import,
              "range": scenario_range, "zoom": scenario_zoom, "look": scenario_look,
-             "makesheet": scenario_makesheet, "colours": scenario_colours}
+             "makesheet": scenario_makesheet, "colours": scenario_colours,
+             "folder": scenario_folder}
 
 
 def main():
