@@ -95,7 +95,8 @@ void MainWindow::resetLayout() {
        {static_cast<QDockWidget*>(zoomDock_), static_cast<QDockWidget*>(historyDock_),
         static_cast<QDockWidget*>(variantsDock_), static_cast<QDockWidget*>(teamsDock_),
         static_cast<QDockWidget*>(rampDock_)}) {
-    dock->setFloating(false);
+    // Asked of a docked dock, setFloating lays it out again all the same.
+    if (dock->isFloating()) dock->setFloating(false);
     removeDockWidget(dock);
   }
   addDockWidget(Qt::RightDockWidgetArea, zoomDock_);
@@ -110,7 +111,7 @@ void MainWindow::resetLayout() {
   teamsDock_->hide();
   rampDock_->hide();
   // The folder's sheets at the left of the form, when asked for.
-  sheetsDock_->setFloating(false);
+  if (sheetsDock_->isFloating()) sheetsDock_->setFloating(false);
   removeDockWidget(sheetsDock_);
   addDockWidget(Qt::LeftDockWidgetArea, sheetsDock_);
   sheetsDock_->hide();

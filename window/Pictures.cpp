@@ -56,7 +56,8 @@ void fillRuns(uchar* bits, qsizetype stride, int x0, int y0, int x1, int y1, QRg
   }
 }
 
-int toByte(double v) { return std::clamp(static_cast<int>(std::lround(v * 255.0)), 0, 255); }
+// Halves away from zero, as lround does, for the values that stay after the clamp.
+int toByte(double v) { return std::clamp(static_cast<int>(v * 255.0 + 0.5), 0, 255); }
 
 }  // namespace
 
