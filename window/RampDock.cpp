@@ -227,9 +227,9 @@ void RampView::paintPlot(QPainter& painter, RampQuantity quantity) const {
   const Axis a = axis(quantity);
   painter.setPen(palette().color(QPalette::WindowText));
   const QRectF labels(0, area.top(), kLeftMargin - 4, area.height());
-  painter.drawText(labels, Qt::AlignRight | Qt::AlignTop, axisNumber(quantity, a.high));
-  painter.drawText(labels, Qt::AlignRight | Qt::AlignVCenter, plotName(quantity));
-  painter.drawText(labels, Qt::AlignRight | Qt::AlignBottom, axisNumber(quantity, a.low));
+  drawLabel(painter, labels, Qt::AlignTop, axisNumber(quantity, a.high));
+  drawLabel(painter, labels, Qt::AlignVCenter, plotName(quantity));
+  drawLabel(painter, labels, Qt::AlignBottom, axisNumber(quantity, a.low));
   if (colours_.empty()) return;
 
   painter.save();
@@ -259,11 +259,59 @@ void RampView::paintPlot(QPainter& painter, RampQuantity quantity) const {
       painter.setPen(QPen(kSelectedFrame, 2));
       painter.drawEllipse(p, kSelectedRing, kSelectedRing);
     }
-    painter.setPen(QPen(palette().color(QPalette::Dark), 1));
-    painter.setBrush(qColorOf(colours_[static_cast<std::size_t>(index - first_)]));
-    painter.drawEllipse(p, kDotRadius, kDotRadius);
+    const QImage& dot = dotPicture(colours_[static_cast<std::size_t>(index - first_)]);
+    const qreal half = dot.deviceIndependentSize().width() / 2;
+    painter.drawImage(QPointF(std::round(p.x() - half), std::round(p.y() - half)), dot);
   }
   painter.restore();
+}
+
+void RampView::drawLabel(QPainter& painter, const QRectF& place, Qt::Alignment vertical,
+                         const QString& text) const {
+  // The axes' numbers and the plots' names are laid out once each, not at every repaint.
+  constexpr qsizetype kMostTexts = 64;
+  if (texts_.size() > kMostTexts || font() != textFont_) {
+    texts_.clear();
+    textFont_ = font();
+  }
+  auto found = texts_.find(text);
+  if (found == texts_.end()) {
+    QStaticText laid(text);
+    laid.setTextFormat(Qt::PlainText);
+    laid.prepare(QTransform(), font());
+    found = texts_.insert(text, laid);
+  }
+  const QSizeF size = found->size();
+  qreal top = place.top();
+  if (vertical & Qt::AlignVCenter) top = place.center().y() - size.height() / 2;
+  if (vertical & Qt::AlignBottom) top = place.bottom() - size.height();
+  painter.drawStaticText(QPointF(place.right() - size.width(), std::round(top)), *found);
+}
+
+const QImage& RampView::dotPicture(sheet::DisplayColor colour) const {
+  const QRgb outline = palette().color(QPalette::Dark).rgba();
+  const qreal scale = devicePixelRatioF();
+  // Sixteen entries a row: a few rows' colours are kept, then they are drawn anew.
+  constexpr qsizetype kMostDots = 256;
+  if (outline != dotOutline_ || scale != dotScale_ || dots_.size() > kMostDots) {
+    dots_.clear();
+    dotOutline_ = outline;
+    dotScale_ = scale;
+  }
+  auto found = dots_.find(colour);
+  if (found != dots_.end()) return *found;
+  // The dot's outline reaches half a pen past its radius; a pixel more for the antialiasing.
+  const int side = 2 * static_cast<int>(std::ceil(kDotRadius + 1));
+  QImage dot(QSize(side, side) * scale, QImage::Format_ARGB32_Premultiplied);
+  dot.setDevicePixelRatio(scale);
+  dot.fill(Qt::transparent);
+  QPainter painter(&dot);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QColor::fromRgba(outline), 1));
+  painter.setBrush(qColorOf(colour));
+  painter.drawEllipse(QPointF(side / 2.0, side / 2.0), kDotRadius, kDotRadius);
+  painter.end();
+  return *dots_.insert(colour, dot);
 }
 
 void RampView::paintEvent(QPaintEvent*) {

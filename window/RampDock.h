@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QDockWidget>
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QStaticText>
 #include <QWidget>
 #include <optional>
 #include <vector>
@@ -80,6 +84,12 @@ class RampView : public QWidget {
   double xOf(int index) const;
   std::optional<Hit> dotAt(QPointF at) const;
   void paintPlot(QPainter& painter, sheet::RampQuantity quantity) const;
+  // A dot of `colour` with its outline, antialiased, on a transparent square: a drag repaints
+  // every plot at every step, and an antialiased ellipse costs more than the rest of a plot.
+  const QImage& dotPicture(sheet::DisplayColor colour) const;
+  // `text` right-aligned in `place`, at its top, middle or bottom.
+  void drawLabel(QPainter& painter, const QRectF& place, Qt::Alignment vertical,
+                 const QString& text) const;
 
   std::vector<sheet::DisplayColor> colours_;
   std::vector<colour::OkLch> ramp_;
@@ -88,6 +98,12 @@ class RampView : public QWidget {
   std::optional<Drag> drag_;
   // The hue axis stays where it was when a drag began, or the dot would run from the pointer.
   std::optional<Axis> frozenHue_;
+  // The dots drawn so far, by colour, with the outline colour and the scale they were drawn in.
+  mutable QHash<sheet::DisplayColor, QImage> dots_;
+  mutable QRgb dotOutline_ = 0;
+  mutable qreal dotScale_ = 0;
+  mutable QHash<QString, QStaticText> texts_;
+  mutable QFont textFont_;
 };
 
 // The Ramp dock (Windows > Ramp): a RampView of a run of entries, by default the selected entry's

@@ -34,6 +34,9 @@ class TeamsMap : public QWidget {
  public:
   explicit TeamsMap(TeamsDock* dock) : QWidget(dock), dock_(dock) {
     setObjectName("TeamsMap");
+    // Opaque: a slider's step repaints the cells of one row, and a see-through map would have
+    // the dock and the main window under it painted again for each of them.
+    setAutoFillBackground(true);
     setMinimumSize(kCellSmallest * (kTeams + 1), kCellSmallest * (kTeams + 1));
     setToolTip(QStringLiteral(
         "How far apart each two teams look: red is too close to tell apart at a glance.\n"
@@ -56,10 +59,12 @@ class TeamsMap : public QWidget {
     small.setPixelSize(std::max(8, c / 3));
     painter.setFont(small);
     const colour::TeamTable& table = dock_->shownTable();
+    painter.setPen(palette().color(QPalette::WindowText));
     for (int i = 0; i < kTeams; ++i) {
-      painter.setPen(palette().color(QPalette::WindowText));
-      painter.drawText(QRect(c * (i + 1), 0, c, c), Qt::AlignCenter, QString::number(i));
-      painter.drawText(QRect(0, c * (i + 1), c, c), Qt::AlignCenter, QString::number(i));
+      const QRect column(c * (i + 1), 0, c, c);
+      const QRect row(0, c * (i + 1), c, c);
+      if (part.intersects(column)) painter.drawText(column, Qt::AlignCenter, QString::number(i));
+      if (part.intersects(row)) painter.drawText(row, Qt::AlignCenter, QString::number(i));
     }
     for (int a = 0; a < kTeams; ++a)
       for (int b = 0; b < kTeams; ++b) {
