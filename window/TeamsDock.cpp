@@ -28,6 +28,42 @@ constexpr int kCellSmallest = 14;
 
 }  // namespace
 
+// Holds the summary's label without a layout. A label's new text asks its layout again, and a
+// dock's layout asks the main window's, which lays every dock out and repaints them: the pairs'
+// distances change at almost every step of a drag, the summary's height seldom. So the box
+// follows the label's height for its width, and asks for a new layout only when that changes.
+class SummaryBox : public QWidget {
+ public:
+  SummaryBox(QWidget* parent, QLabel* label) : QWidget(parent), label_(label) {
+    label_->setParent(this);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Opaque, so that a new text repaints the box alone.
+    setAutoFillBackground(true);
+  }
+
+  void setText(const QString& text) {
+    if (label_->text() == text) return;
+    label_->setText(text);
+    if (heightFor(width()) != height()) updateGeometry();
+  }
+
+  QSize sizeHint() const override {
+    const int width = label_->sizeHint().width();
+    return {width, heightFor(width)};
+  }
+  QSize minimumSizeHint() const override { return {0, label_->fontMetrics().lineSpacing()}; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return heightFor(width); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { label_->setGeometry(rect()); }
+
+ private:
+  int heightFor(int width) const { return label_->heightForWidth(std::max(width, 1)); }
+
+  QLabel* label_;
+};
+
 // The 8 x 8 map: each cell the distance of its two rows as a colour and a number, a pair under
 // the threshold framed.
 class TeamsMap : public QWidget {
@@ -120,6 +156,7 @@ TeamsDock::TeamsDock(QWidget* parent) : QDockWidget(QStringLiteral("Teams"), par
   TeamsSummary = new QLabel(panel);
   TeamsSummary->setObjectName("TeamsSummary");
   TeamsSummary->setWordWrap(true);
+  summaryBox_ = new SummaryBox(panel, TeamsSummary);
   map_ = new TeamsMap(this);
   map_->setParent(panel);
 
@@ -130,7 +167,7 @@ TeamsDock::TeamsDock(QWidget* parent) : QDockWidget(QStringLiteral("Teams"), par
   column->setContentsMargins(2, 2, 2, 2);
   column->addLayout(choices);
   column->addWidget(map_, 1);
-  column->addWidget(TeamsSummary);
+  column->addWidget(summaryBox_);
   setWidget(panel);
 
   connect(VisionBox, &QComboBox::currentIndexChanged, this, [this] {
@@ -202,7 +239,7 @@ void TeamsDock::rebuild() {
   const QString summary =
       close.empty() ? QStringLiteral("Every two teams can be told apart.")
                     : QStringLiteral("Hard to tell apart: rows %1.").arg(pairs.join(", "));
-  if (TeamsSummary->text() != summary) TeamsSummary->setText(summary);
+  summaryBox_->setText(summary);
   if (repaintAll_) {
     repaintAll_ = false;
     map_->update();

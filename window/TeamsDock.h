@@ -14,6 +14,7 @@ class QLabel;
 
 namespace window {
 
+class SummaryBox;
 class TeamsMap;
 
 // The Teams dock: how far apart the eight sprite rows look as teams, an 8 x 8 map of their
@@ -45,6 +46,7 @@ class TeamsDock : public QDockWidget {
   QComboBox* VisionBox = nullptr;
   QDoubleSpinBox* ThresholdEdit = nullptr;
   QLabel* TeamsSummary = nullptr;
+  SummaryBox* summaryBox_ = nullptr;
   TeamsMap* map_ = nullptr;
   // One table per vision, each kept up to date row by row.
   std::vector<colour::TeamDistances> distances_;
