@@ -196,7 +196,7 @@ std::vector<ActionRow> MainWindow::actionRows() {
           "selected entry's row, dark to light"),
        [this] { coloursFromPicture(); }},
       {"Applyrowstosheets1",
-       tr("Apply rows to &sheets…"),
+       tr("Apply rows to &sheets\u2026"),
        {},
        M::Edit,
        When::SheetOpen,
