@@ -12,6 +12,8 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "FormFixture.h"
 #include "WindowTestSupport.h"
@@ -172,6 +174,31 @@ TEST_F(GuidanceTest, ClipboardKeysWorkAnywhereButInTextFields) {
 }
 
 // A Color Edit release rewrites every pixel; the status bar says so and how to take it back.
+// The toolbar's buttons keep their short names while the menu items are renamed after their
+// step, and follow their items' state and tips: a drag renames Undo at every notification.
+TEST_F(GuidanceTest, ToolbarButtonsKeepShortNamesAndFollowTheirItems) {
+  auto* bar = control<QToolBar>("MainToolBar");
+  auto* undoItem = control<QAction>("Undo1");
+  auto* undo = qobject_cast<QToolButton*>(bar->widgetForAction(control<QAction>("Undo1Tool")));
+  ASSERT_NE(undo, nullptr);
+  EXPECT_FALSE(undo->isEnabled());
+  editor::PaletteEditor& editor = form->editor();
+  editor.beginSliderDrag();
+  for (int level = 1; level <= 3; ++level) {
+    editor.setChannel(editor::Channel::Green, level);
+    EXPECT_EQ(undo->text(), "Undo");
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->toolTip(), undoItem->toolTip());
+    EXPECT_NE(undoItem->text(), "&Undo") << "the menu item does not name its step";
+  }
+  editor.endSliderDrag();
+  ASSERT_NE(sheet(), fixtureSheet());
+  QTest::mouseClick(undo, Qt::LeftButton);
+  EXPECT_EQ(sheet(), fixtureSheet());
+  EXPECT_FALSE(undo->isEnabled());
+  EXPECT_EQ(undo->toolTip(), undoItem->toolTip());
+}
+
 TEST_F(GuidanceTest, StatusBarSaysWhatAReleaseWrote) {
   auto* grid = control("Image2");
   QTest::mouseClick(grid, Qt::LeftButton, {}, cellCentre(0x25));
