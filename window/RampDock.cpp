@@ -223,7 +223,10 @@ void RampView::paintPlot(QPainter& painter, RampQuantity quantity) const {
   const QRectF area = plotArea(quantity);
   painter.fillRect(area, palette().color(QPalette::Base));
   painter.setPen(palette().color(QPalette::Mid));
+  // The frame on whole pixels: antialiased, a one-pixel frame costs as much as the plot.
+  painter.setRenderHint(QPainter::Antialiasing, false);
   painter.drawRect(area);
+  painter.setRenderHint(QPainter::Antialiasing, true);
   const Axis a = axis(quantity);
   painter.setPen(palette().color(QPalette::WindowText));
   const QRectF labels(0, area.top(), kLeftMargin - 4, area.height());
@@ -253,11 +256,9 @@ void RampView::paintPlot(QPainter& painter, RampQuantity quantity) const {
   for (int index = first_; index <= last(); ++index) {
     const QPointF p = dotCentre(quantity, index);
     if (index == selected_) {
-      painter.setBrush(Qt::NoBrush);
-      painter.setPen(QPen(Qt::black, 1));
-      painter.drawEllipse(p, kSelectedRing + 1.5, kSelectedRing + 1.5);
-      painter.setPen(QPen(kSelectedFrame, 2));
-      painter.drawEllipse(p, kSelectedRing, kSelectedRing);
+      const QImage& ring = ringPicture();
+      const qreal half = ring.deviceIndependentSize().width() / 2;
+      painter.drawImage(QPointF(std::round(p.x() - half), std::round(p.y() - half)), ring);
     }
     const QImage& dot = dotPicture(colours_[static_cast<std::size_t>(index - first_)]);
     const qreal half = dot.deviceIndependentSize().width() / 2;
@@ -286,6 +287,25 @@ void RampView::drawLabel(QPainter& painter, const QRectF& place, Qt::Alignment v
   if (vertical & Qt::AlignVCenter) top = place.center().y() - size.height() / 2;
   if (vertical & Qt::AlignBottom) top = place.bottom() - size.height();
   painter.drawStaticText(QPointF(place.right() - size.width(), std::round(top)), *found);
+}
+
+const QImage& RampView::ringPicture() const {
+  const qreal scale = devicePixelRatioF();
+  if (!ring_.isNull() && ring_.devicePixelRatio() == scale) return ring_;
+  // The selected entry's ring: its outer black line reaches half a pixel past its radius.
+  const int side = 2 * static_cast<int>(std::ceil(kSelectedRing + 2.5));
+  ring_ = QImage(QSize(side, side) * scale, QImage::Format_ARGB32_Premultiplied);
+  ring_.setDevicePixelRatio(scale);
+  ring_.fill(Qt::transparent);
+  QPainter painter(&ring_);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QPointF centre(side / 2.0, side / 2.0);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(Qt::black, 1));
+  painter.drawEllipse(centre, kSelectedRing + 1.5, kSelectedRing + 1.5);
+  painter.setPen(QPen(kSelectedFrame, 2));
+  painter.drawEllipse(centre, kSelectedRing, kSelectedRing);
+  return ring_;
 }
 
 const QImage& RampView::dotPicture(sheet::DisplayColor colour) const {

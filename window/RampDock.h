@@ -87,6 +87,8 @@ class RampView : public QWidget {
   // A dot of `colour` with its outline, antialiased, on a transparent square: a drag repaints
   // every plot at every step, and an antialiased ellipse costs more than the rest of a plot.
   const QImage& dotPicture(sheet::DisplayColor colour) const;
+  // The ring around the selected entry's dot, drawn once.
+  const QImage& ringPicture() const;
   // `text` right-aligned in `place`, at its top, middle or bottom.
   void drawLabel(QPainter& painter, const QRectF& place, Qt::Alignment vertical,
                  const QString& text) const;
@@ -103,6 +105,7 @@ class RampView : public QWidget {
   mutable QRgb dotOutline_ = 0;
   mutable qreal dotScale_ = 0;
   mutable QHash<QString, QStaticText> texts_;
+  mutable QImage ring_;
   mutable QFont textFont_;
 };
 
