@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "sheet/SheetFile.h"
@@ -75,6 +78,29 @@ void floorJournalledWrite(const std::string& sheetPath, FloorJournal& journal,
     throw std::runtime_error("cannot write " + sheetPath);
   }
   ::close(fd);
+}
+
+std::string floorJournalledWrites(const std::vector<std::string>& sheets,
+                                  const std::vector<std::unique_ptr<FloorJournal>>& journals,
+                                  unsigned threads) {
+  std::atomic<std::size_t> next{0};
+  std::string failure;
+  std::mutex failureMutex;
+  std::vector<std::jthread> running;
+  for (unsigned t = 0; t < threads; ++t) {
+    running.emplace_back([&] {
+      PageBytes bytes(sheet::kBufferCapacity);
+      try {
+        for (std::size_t i = next++; i < sheets.size(); i = next++)
+          floorJournalledWrite(sheets[i], *journals[i], bytes.data());
+      } catch (const std::exception& e) {
+        const std::lock_guard lock(failureMutex);
+        failure = e.what();
+      }
+    });
+  }
+  running.clear();  // joins them
+  return failure;
 }
 
 }  // namespace bench

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -66,5 +67,12 @@ class FloorJournal {
 // a record to its journal and flush it, write the sheet in place, flush it, close. `bytes` holds
 // at least 126006 bytes.
 void floorJournalledWrite(const std::string& sheetPath, FloorJournal& journal, std::uint8_t* bytes);
+
+// floorJournalledWrite on each of `sheets` with its journal of the same place in `journals`, the
+// sheets shared among `threads` threads as a batch's workers take them. Returns the first
+// failure's text, empty when every write was made.
+std::string floorJournalledWrites(const std::vector<std::string>& sheets,
+                                  const std::vector<std::unique_ptr<FloorJournal>>& journals,
+                                  unsigned threads);
 
 }  // namespace bench

@@ -5,19 +5,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/BenchSupport.h"
 #include "bench/ToolBenchSupport.h"
+#include "document/SheetBatch.h"
 #include "sheet/SheetLayout.h"
 
 namespace {
@@ -51,7 +49,7 @@ void BM_ToolPreviewBatch(benchmark::State& state) {
   const std::filesystem::path journals = folder.path() / "state";
   const std::string messages = (folder.path() / "messages.txt").string();
   const std::vector<std::string> sheets = writeSheets(folder.path(), kSheets);
-  const unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned jobs = document::defaultJobs();
   int row = 0;
   for (auto _ : state) {
     // Each batch moves every pixel to another row, so each sheet changes and takes a step.
@@ -111,7 +109,7 @@ void BM_ToolSetEntry300(benchmark::State& state) {
     if (!run()) break;
   state.counters["sheets_per_second"] = benchmark::Counter(
       static_cast<double>(kSetEntrySheets), benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["jobs"] = std::max(1u, std::thread::hardware_concurrency());
+  state.counters["jobs"] = document::defaultJobs();
 }
 BENCHMARK(BM_ToolSetEntry300)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -123,26 +121,9 @@ void BM_FloorJournalledWrite300(benchmark::State& state) {
   std::vector<std::unique_ptr<bench::FloorJournal>> journalFiles;
   for (const std::string& sheet : sheets)
     journalFiles.push_back(std::make_unique<bench::FloorJournal>(sheet + ".journal"));
-  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned threads = document::defaultJobs();
   for (auto _ : state) {
-    std::atomic<std::size_t> next{0};
-    std::string failure;
-    std::mutex failureMutex;
-    {
-      std::vector<std::jthread> workers;
-      for (unsigned t = 0; t < threads; ++t) {
-        workers.emplace_back([&] {
-          bench::PageBytes bytes(sheet::kBufferCapacity);
-          try {
-            for (std::size_t i = next++; i < sheets.size(); i = next++)
-              bench::floorJournalledWrite(sheets[i], *journalFiles[i], bytes.data());
-          } catch (const std::exception& e) {
-            const std::lock_guard lock(failureMutex);
-            failure = e.what();
-          }
-        });
-      }
-    }
+    const std::string failure = bench::floorJournalledWrites(sheets, journalFiles, threads);
     if (!failure.empty()) {
       state.SkipWithError(failure.c_str());
       break;

@@ -6,16 +6,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/BenchSupport.h"
 #include "document/RowsBatch.h"
+#include "document/SheetBatch.h"
 #include "sheet/SheetFile.h"
 #include "sheet/SheetLayout.h"
 
@@ -23,8 +21,6 @@ namespace {
 
 constexpr int kRowsSheets = 300;
 constexpr int kLastSpriteRow = 7;
-
-unsigned workers() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 std::vector<std::string> rowsSheets(const std::filesystem::path& folder) {
   std::vector<std::string> paths;
@@ -50,7 +46,7 @@ void BM_ApplyRows300(benchmark::State& state) {
   document::SheetDocument::Options options;
   options.journalFolder = (folder.path() / "state").string();
   document::BatchControl control;
-  control.jobs = workers();
+  control.jobs = document::defaultJobs();
   int turn = 0;
   const auto run = [&] {
     const document::SheetCommand command =
@@ -75,26 +71,9 @@ void BM_FloorApplyRows300(benchmark::State& state) {
   std::vector<std::unique_ptr<bench::FloorJournal>> journals;
   for (const std::string& sheet : sheets)
     journals.push_back(std::make_unique<bench::FloorJournal>(sheet + ".journal"));
-  const unsigned threads = workers();
+  const unsigned threads = document::defaultJobs();
   for (auto _ : state) {
-    std::atomic<std::size_t> next{0};
-    std::string failure;
-    std::mutex failureMutex;
-    {
-      std::vector<std::jthread> running;
-      for (unsigned t = 0; t < threads; ++t) {
-        running.emplace_back([&] {
-          bench::PageBytes bytes(sheet::kBufferCapacity);
-          try {
-            for (std::size_t i = next++; i < sheets.size(); i = next++)
-              bench::floorJournalledWrite(sheets[i], *journals[i], bytes.data());
-          } catch (const std::exception& e) {
-            const std::lock_guard lock(failureMutex);
-            failure = e.what();
-          }
-        });
-      }
-    }
+    const std::string failure = bench::floorJournalledWrites(sheets, journals, threads);
     if (!failure.empty()) {
       state.SkipWithError(failure.c_str());
       break;

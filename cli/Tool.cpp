@@ -14,7 +14,6 @@
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -63,8 +62,6 @@ std::vector<std::string> namesOf(const std::map<std::string, Value>& names) {
   for (const auto& [name, value] : names) keys.push_back(name);
   return keys;
 }
-
-unsigned defaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 // "#RRGGBB", or the same without the '#' (which a shell takes for a comment unless quoted).
 const CLI::Validator kColour(
@@ -195,7 +192,7 @@ bool toStandardOutput(const std::string& output) { return output.empty() || outp
 // The options every command on many files takes.
 struct Batch {
   std::vector<std::string> files;
-  unsigned jobs = defaultJobs();
+  unsigned jobs = document::defaultJobs();
   bool dryRun = false;
   double wait = 5;
 };

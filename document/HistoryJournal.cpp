@@ -497,24 +497,29 @@ void HistoryJournal::reset(const std::string& folder, const std::string& canonic
   path_ = journalPath(folder, canonicalPath);
 }
 
-void HistoryJournal::open(const std::string& folder, const std::string& canonicalPath,
-                          sheet::FileIdentity identity, History& history) {
+bool HistoryJournal::openFile(const std::string& folder, const std::string& canonicalPath,
+                              sheet::FileIdentity identity, History& history) {
   close();
   history.clear();
   reset(folder, canonicalPath, identity);
-
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) {
     fail("cannot make the folder " + folder + ": " + ec.message());
-    return;
+    return false;
   }
   fd_ = openJournal(path_);
   rememberJournal();
   if (fd_ < 0) {
     fail(reasonFor("open", path_, errno));
-    return;
+    return false;
   }
+  return true;
+}
+
+void HistoryJournal::open(const std::string& folder, const std::string& canonicalPath,
+                          sheet::FileIdentity identity, History& history) {
+  if (!openFile(folder, canonicalPath, identity, history)) return;
   const std::uint64_t length = fileLength(fd_);
   if (length == 0) {
     startEmpty();
@@ -536,21 +541,7 @@ void HistoryJournal::open(const std::string& folder, const std::string& canonica
 
 void HistoryJournal::openForNew(const std::string& folder, const std::string& canonicalPath,
                                 sheet::FileIdentity identity, History& history) {
-  close();
-  history.clear();
-  reset(folder, canonicalPath, identity);
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) {
-    fail("cannot make the folder " + folder + ": " + ec.message());
-    return;
-  }
-  fd_ = openJournal(path_);
-  rememberJournal();
-  if (fd_ < 0) {
-    fail(reasonFor("open", path_, errno));
-    return;
-  }
+  if (!openFile(folder, canonicalPath, identity, history)) return;
   // An empty journal of ours is begun over; anything else, left by an earlier sheet of the name
   // or by another program, is for begin to set aside, unread.
   const std::uint64_t length = fileLength(fd_);

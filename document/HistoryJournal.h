@@ -234,6 +234,10 @@ class HistoryJournal {
   // `folder`; nothing is opened.
   void reset(const std::string& folder, const std::string& canonicalPath,
              sheet::FileIdentity identity);
+  // Closes the journal open, clears `history`, makes the folder and opens the sheet's journal
+  // file; false, with the problem said, when either fails.
+  bool openFile(const std::string& folder, const std::string& canonicalPath,
+                sheet::FileIdentity identity, History& history);
   // Reads records from `knownSize_` to the end of the file.
   void readRecords(History& history);
   // Whether the record `t`, read with `runs`, can follow the history as it stands; an edit's or

@@ -54,6 +54,10 @@ BatchResult runOnSheets(const std::vector<std::string>& paths,
 // What the document has to add to a sheet that went well.
 std::string noteOf(const SheetDocument& document) { return document.journalProblem(); }
 
+std::string groupListPath(const std::string& folder, GroupId group) {
+  return (std::filesystem::path(folder) / (groupText(group) + ".sheets")).string();
+}
+
 }  // namespace
 
 GroupId newGroupId() {
@@ -81,11 +85,16 @@ std::optional<GroupId> parseGroupText(std::string_view text) {
   return group;
 }
 
+std::string rowsText(int firstRow, int lastRow) {
+  return firstRow == lastRow
+             ? "row " + std::to_string(firstRow)
+             : "rows " + std::to_string(firstRow) + "\u2013" + std::to_string(lastRow);
+}
+
 std::string rowsStepName(int firstRow, int lastRow, std::string_view sourceName) {
-  const std::string rows =
-      firstRow == lastRow ? "Row " + std::to_string(firstRow)
-                          : "Rows " + std::to_string(firstRow) + "\u2013" + std::to_string(lastRow);
-  return rows + " from " + std::string(sourceName);
+  std::string name = rowsText(firstRow, lastRow) + " from " + std::string(sourceName);
+  name[0] = 'R';
+  return name;
 }
 
 SheetCommand applyRows(const sheet::SheetBuffer& source, int firstRow, int lastRow,
@@ -146,14 +155,6 @@ BatchResult undoGroupInSheets(const std::vector<std::string>& paths, GroupId gro
     return SheetResult{SheetOutcome::Done, noteOf(document), document.history().changedBytes(step)};
   });
 }
-
-namespace {
-
-std::string groupListPath(const std::string& folder, GroupId group) {
-  return (std::filesystem::path(folder) / (groupText(group) + ".sheets")).string();
-}
-
-}  // namespace
 
 void saveGroupSheets(const std::string& folder, GroupId group,
                      const std::vector<std::string>& paths) {

@@ -29,6 +29,8 @@ std::optional<GroupId> parseGroupText(std::string_view text);
 
 // "Rows 0–7 from knight.bmp", "Row 3 from knight.bmp".
 std::string rowsStepName(int firstRow, int lastRow, std::string_view sourceName);
+// "row 3", "rows 0–7".
+std::string rowsText(int firstRow, int lastRow);
 // The colours of palette rows `firstRow` to `lastRow` (0-15) of `source`, its blue, green and red
 // bytes as stored, into the same rows of a sheet, whose reserved bytes stay; named by
 // rowsStepName.

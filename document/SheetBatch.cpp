@@ -133,4 +133,6 @@ std::string reasonOf(const std::exception& error, const std::string& path) {
   return text;
 }
 
+unsigned defaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
+
 }  // namespace document

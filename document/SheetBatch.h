@@ -49,6 +49,9 @@ void runSheetBatch(const std::vector<std::string>& paths, unsigned jobs,
                    const SheetDocument::Options& options, const SheetBatch& batch,
                    const std::atomic<bool>* cancel = nullptr);
 
+// A batch's workers when none are asked for: one a core.
+unsigned defaultJobs();
+
 // What went wrong with `path`, in one sentence without the path itself: "cannot open for
 // reading: No such file or directory", "not a sheet: it is 255x488, a sheet is 256x488 (no
 // conversion possible)".

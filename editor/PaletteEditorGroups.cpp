@@ -3,9 +3,9 @@
 
 #include <filesystem>
 #include <stdexcept>
-#include <thread>
 
 #include "document/HistoryJournal.h"
+#include "document/SheetBatch.h"
 #include "editor/PaletteEditor.h"
 
 namespace editor {
@@ -13,12 +13,6 @@ namespace {
 
 std::string nameOf(const std::string& path) {
   return std::filesystem::path(path).filename().string();
-}
-
-// "rows 0–7", "row 3".
-std::string rowsText(int first, int last) {
-  return first == last ? "row " + std::to_string(first)
-                       : "rows " + std::to_string(first) + "\u2013" + std::to_string(last);
 }
 
 std::string sheetsText(std::size_t count) {
@@ -39,14 +33,12 @@ std::string namedSheets(const std::vector<std::string>& paths, const document::B
   return text;
 }
 
-unsigned workers() { return std::max(1u, std::thread::hardware_concurrency()); }
-
 }  // namespace
 
 document::BatchResult PaletteEditor::RowsToSheets::run(
     const std::atomic<bool>* cancel, std::function<void(std::size_t, std::size_t)> progress) const {
   document::BatchControl control;
-  control.jobs = workers();
+  control.jobs = document::defaultJobs();
   control.cancel = cancel;
   control.progress = std::move(progress);
   try {
@@ -96,7 +88,7 @@ std::optional<PaletteEditor::RowsToSheets> PaletteEditor::beginRowsToSheets(
 void PaletteEditor::endRowsToSheets(const RowsToSheets& work, const document::BatchResult& result) {
   runCommand([&] {
     const std::size_t done = result.count(document::SheetOutcome::Done);
-    const std::string rows = rowsText(work.firstRow, work.lastRow);
+    const std::string rows = document::rowsText(work.firstRow, work.lastRow);
     std::string text = result.cancelled
                            ? "Cancelled: " + rows + " applied to " + std::to_string(done) + " of " +
                                  sheetsText(work.paths.size())
@@ -137,7 +129,7 @@ bool PaletteEditor::undoGroupStep() {
   document::SheetDocument::Options options;
   options.journalFolder = folder;
   document::BatchControl control;
-  control.jobs = workers();
+  control.jobs = document::defaultJobs();
   const document::BatchResult result =
       document::undoGroupInSheets(*sheets, group, options, control);
   document_.undo();

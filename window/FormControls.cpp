@@ -62,25 +62,16 @@ LevelSlider* makeSlider(QWidget* parent, const char* name, const QRect& place) {
   return slider;
 }
 
-const QStaticText& LevelText::laidOut(const QString& text) {
-  auto found = texts_.find(text);
-  if (found == texts_.end()) {
-    QStaticText laid(text);
-    laid.setTextFormat(Qt::PlainText);
-    laid.prepare(QTransform(), font());
-    found = texts_.insert(text, laid);
-  }
-  return *found;
+int LevelText::textWidth(const QString& text) {
+  return qCeil(texts_.get(text, font()).size().width());
 }
-
-int LevelText::textWidth(const QString& text) { return qCeil(laidOut(text).size().width()); }
 
 void LevelText::paintEvent(QPaintEvent*) {
   // The background is filled by the widget itself (autoFillBackground); the text sits at the top
   // right, as the label's alignment says.
   QPainter painter(this);
   painter.setPen(palette().color(foregroundRole()));
-  const QStaticText& laid = laidOut(text());
+  const QStaticText& laid = texts_.get(text(), font());
   painter.drawStaticText(QPointF(width() - laid.size().width(), 0), laid);
 }
 

@@ -2,11 +2,11 @@
 
 // The form's controls as the layout names them: each made at its place, with its object name.
 
-#include <QHash>
 #include <QLabel>
 #include <QRect>
-#include <QStaticText>
 #include <QString>
+
+#include "window/LaidOutTexts.h"
 
 class QFrame;
 class QPushButton;
@@ -24,8 +24,8 @@ PictureView* makeImage(QWidget* parent, const char* name, const QRect& place);
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, const QRect& place);
 // A level slider: 0 to 31, no ticks, reached by the mouse and skipped by Tab.
 LevelSlider* makeSlider(QWidget* parent, const char* name, const QRect& place);
-// A level number, right-aligned and opaque. A drag changes it at every notification, and a label
-// lays out and shapes its text anew at each paint; the 32 levels' texts are laid out once here.
+// A level number, right-aligned and opaque, its texts laid out once: a drag changes it at every
+// notification.
 class LevelText : public QLabel {
  public:
   using QLabel::QLabel;
@@ -36,9 +36,7 @@ class LevelText : public QLabel {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  const QStaticText& laidOut(const QString& text);
-
-  QHash<QString, QStaticText> texts_;
+  LaidOutTexts texts_;
 };
 
 LevelText* makeLevelText(QWidget* parent, const char* name, const QRect& place);

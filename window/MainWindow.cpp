@@ -34,6 +34,7 @@
 #include "version/Version.h"
 #include "window/ColoursFromPictureDialog.h"
 #include "window/HistoryDock.h"
+#include "window/LocalPath.h"
 #include "window/OpenPictureDialog.h"
 #include "window/PaletteFileDialog.h"
 #include "window/RampDock.h"
@@ -65,10 +66,6 @@ constexpr int kStatusShownFor = 15000;
 constexpr int kDoneShownFor = 30000;
 // How long "Saved knight.bmp" stays.
 constexpr int kSavedShownFor = 4000;
-
-std::string toLocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
-QString fromLocalPath(const std::string& path) { return QFile::decodeName(path.c_str()); }
 
 // "Undo Copy row 3" with its mnemonic on the U.
 QString withMnemonic(const std::string& text) {

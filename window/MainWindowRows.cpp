@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "window/ApplyRowsDialog.h"
+#include "window/LocalPath.h"
 #include "window/MainWindow.h"
 #include "window/SheetsDock.h"
 
@@ -32,9 +33,9 @@ void MainWindow::applyRowsToSheets() {
   } else {
     const QStringList chosen = QFileDialog::getOpenFileNames(
         this, QStringLiteral("Sheets to apply the rows to"),
-        QFileInfo(QFile::decodeName(editor_.currentPath().c_str())).absolutePath(),
+        QFileInfo(fromLocalPath(editor_.currentPath())).absolutePath(),
         QStringLiteral("Sheets (*.bmp);;All files (*)"), nullptr, QFileDialog::DontUseNativeDialog);
-    for (const QString& path : chosen) paths.push_back(QFile::encodeName(path).toStdString());
+    for (const QString& path : chosen) paths.push_back(toLocalPath(path));
   }
   if (paths.empty()) return;
   const std::optional<editor::PaletteEditor::RowsToSheets> work =

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "palettefile/FormatTable.h"
+#include "window/LocalPath.h"
 
 namespace window {
 namespace {
@@ -43,8 +44,7 @@ bool hasExtension(const FormatInfo& f, const QString& suffix) {
 }  // namespace
 
 PaletteFileDialog::PaletteFileDialog(QWidget* parent, const editor::PaletteFileRequest& request)
-    : QFileDialog(parent, QString::fromStdString(request.title),
-                  QFile::decodeName(request.folder.c_str())) {
+    : QFileDialog(parent, QString::fromStdString(request.title), fromLocalPath(request.folder)) {
   setObjectName(kObjectName);
   setOption(QFileDialog::DontUseNativeDialog);
   setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -95,8 +95,7 @@ std::optional<editor::PaletteFileChoice> PaletteFileDialog::choose() {
   const QStringList chosen = selectedFiles();
   if (chosen.isEmpty()) return std::nullopt;
   const QString path = QFileInfo(chosen.first()).absoluteFilePath();
-  editor::PaletteFileChoice choice{QFile::encodeName(path).toStdString(),
-                                   formatOf(selectedNameFilter())};
+  editor::PaletteFileChoice choice{toLocalPath(path), formatOf(selectedNameFilter())};
   // A name typed with the ending of another format means that format: "team.gpl" is a GIMP
   // palette whichever filter was picked.
   const FormatInfo* picked = filterNamed(selectedNameFilter());

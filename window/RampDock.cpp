@@ -85,6 +85,20 @@ QString hexOf(sheet::DisplayColor c) {
       .toUpper();
 }
 
+// A transparent square `side` pixels wide at `scale`, to draw a dot or a ring in once.
+QImage transparentSquare(int side, qreal scale) {
+  QImage square(QSize(side, side) * scale, QImage::Format_ARGB32_Premultiplied);
+  square.setDevicePixelRatio(scale);
+  square.fill(Qt::transparent);
+  return square;
+}
+
+// `picture` with its centre at `centre`, on whole pixels.
+void drawCentred(QPainter& painter, QPointF centre, const QImage& picture) {
+  const qreal half = picture.deviceIndependentSize().width() / 2;
+  painter.drawImage(QPointF(std::round(centre.x() - half), std::round(centre.y() - half)), picture);
+}
+
 }  // namespace
 
 RampView::RampView(QWidget* parent) : QWidget(parent) {
@@ -256,37 +270,21 @@ void RampView::paintPlot(QPainter& painter, RampQuantity quantity) const {
   for (int index = first_; index <= last(); ++index) {
     const QPointF p = dotCentre(quantity, index);
     if (index == selected_) {
-      const QImage& ring = ringPicture();
-      const qreal half = ring.deviceIndependentSize().width() / 2;
-      painter.drawImage(QPointF(std::round(p.x() - half), std::round(p.y() - half)), ring);
+      drawCentred(painter, p, ringPicture());
     }
-    const QImage& dot = dotPicture(colours_[static_cast<std::size_t>(index - first_)]);
-    const qreal half = dot.deviceIndependentSize().width() / 2;
-    painter.drawImage(QPointF(std::round(p.x() - half), std::round(p.y() - half)), dot);
+    drawCentred(painter, p, dotPicture(colours_[static_cast<std::size_t>(index - first_)]));
   }
   painter.restore();
 }
 
 void RampView::drawLabel(QPainter& painter, const QRectF& place, Qt::Alignment vertical,
                          const QString& text) const {
-  // The axes' numbers and the plots' names are laid out once each, not at every repaint.
-  constexpr qsizetype kMostTexts = 64;
-  if (texts_.size() > kMostTexts || font() != textFont_) {
-    texts_.clear();
-    textFont_ = font();
-  }
-  auto found = texts_.find(text);
-  if (found == texts_.end()) {
-    QStaticText laid(text);
-    laid.setTextFormat(Qt::PlainText);
-    laid.prepare(QTransform(), font());
-    found = texts_.insert(text, laid);
-  }
-  const QSizeF size = found->size();
+  const QStaticText& laid = texts_.get(text, font());
+  const QSizeF size = laid.size();
   qreal top = place.top();
   if (vertical & Qt::AlignVCenter) top = place.center().y() - size.height() / 2;
   if (vertical & Qt::AlignBottom) top = place.bottom() - size.height();
-  painter.drawStaticText(QPointF(place.right() - size.width(), std::round(top)), *found);
+  painter.drawStaticText(QPointF(place.right() - size.width(), std::round(top)), laid);
 }
 
 const QImage& RampView::ringPicture() const {
@@ -294,9 +292,7 @@ const QImage& RampView::ringPicture() const {
   if (!ring_.isNull() && ring_.devicePixelRatio() == scale) return ring_;
   // The selected entry's ring: its outer black line reaches half a pixel past its radius.
   const int side = 2 * static_cast<int>(std::ceil(kSelectedRing + 2.5));
-  ring_ = QImage(QSize(side, side) * scale, QImage::Format_ARGB32_Premultiplied);
-  ring_.setDevicePixelRatio(scale);
-  ring_.fill(Qt::transparent);
+  ring_ = transparentSquare(side, scale);
   QPainter painter(&ring_);
   painter.setRenderHint(QPainter::Antialiasing);
   const QPointF centre(side / 2.0, side / 2.0);
@@ -322,9 +318,7 @@ const QImage& RampView::dotPicture(sheet::DisplayColor colour) const {
   if (found != dots_.end()) return *found;
   // The dot's outline reaches half a pen past its radius; a pixel more for the antialiasing.
   const int side = 2 * static_cast<int>(std::ceil(kDotRadius + 1));
-  QImage dot(QSize(side, side) * scale, QImage::Format_ARGB32_Premultiplied);
-  dot.setDevicePixelRatio(scale);
-  dot.fill(Qt::transparent);
+  QImage dot = transparentSquare(side, scale);
   QPainter painter(&dot);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(QPen(QColor::fromRgba(outline), 1));

@@ -1,10 +1,8 @@
 #pragma once
 
 #include <QDockWidget>
-#include <QFont>
 #include <QHash>
 #include <QImage>
-#include <QStaticText>
 #include <QWidget>
 #include <optional>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "colour/Colour.h"
 #include "sheet/Palette.h"
 #include "sheet/Ramp.h"
+#include "window/LaidOutTexts.h"
 
 namespace window {
 
@@ -104,9 +103,9 @@ class RampView : public QWidget {
   mutable QHash<sheet::DisplayColor, QImage> dots_;
   mutable QRgb dotOutline_ = 0;
   mutable qreal dotScale_ = 0;
-  mutable QHash<QString, QStaticText> texts_;
   mutable QImage ring_;
-  mutable QFont textFont_;
+  // The axes' numbers and the plots' names.
+  mutable LaidOutTexts texts_;
 };
 
 // The Ramp dock (Windows > Ramp): a RampView of a run of entries, by default the selected entry's

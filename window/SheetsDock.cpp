@@ -22,6 +22,7 @@
 #include "editor/PaletteEditor.h"
 #include "sheet/SheetFile.h"
 #include "sheet/SheetLayout.h"
+#include "window/LocalPath.h"
 
 namespace window {
 namespace {
@@ -35,8 +36,6 @@ constexpr qint64 kLongestRead = static_cast<qint64>(sheet::kSheetSize) + 1;
 // pixels, so that a file cut short or written by another hand is never shown for a sheet.
 constexpr const char* kSheetHashText = "Sheet";
 constexpr const char* kPixelsHashText = "Pixels";
-
-std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 QString hexOf(std::uint64_t hash) {
   return QStringLiteral("%1").arg(hash, 16, 16, QLatin1Char('0'));
@@ -105,7 +104,7 @@ SheetEntry lookAt(const QString& path, const QString& cache, bool& drawn) {
                                                   static_cast<std::uint64_t>(length));
   if (!problem.empty()) {
     entry.refusal = QString::fromStdString(problem);
-    entry.convertible = editor::PaletteEditor::canMakeSheetFrom(localPath(path));
+    entry.convertible = editor::PaletteEditor::canMakeSheetFrom(toLocalPath(path));
     return entry;
   }
   const QString sheetHash =
@@ -224,7 +223,7 @@ std::vector<std::string> SheetsDock::sheetPaths(bool selectedOnly) const {
     if (selectedOnly && !item->isSelected()) continue;
     const auto found = entries_.find(item->data(Qt::UserRole).toString());
     if (found != entries_.end() && found->second.refusal.isEmpty())
-      paths.push_back(localPath(found->first));
+      paths.push_back(toLocalPath(found->first));
   }
   return paths;
 }

@@ -118,6 +118,21 @@ std::string said(const ToolRun& run) {
   return text.empty() ? "(nothing on standard error)" : text;
 }
 
+// One crash point's problems, as a failure lists them.
+std::string killedAt(const char* when, int n, int points, const std::string& call,
+                     const std::vector<std::string>& problems) {
+  std::string text = "killed " + std::string(when) + " call " + std::to_string(n) + " of " +
+                     std::to_string(points) + " (" + call + "):";
+  for (const std::string& p : problems) text += "\n    " + p;
+  return text;
+}
+
+std::string reportOf(const std::vector<std::string>& broken) {
+  std::string report;
+  for (const std::string& b : broken) report += "\n  " + b;
+  return report;
+}
+
 std::string listed(const std::vector<std::string>& rows) {
   std::string text;
   for (const std::string& row : rows) text += "\n      |" + row;
@@ -289,15 +304,10 @@ TEST_P(CrashPointTest, LeavesTheOldOrTheNewSheetWithItsHistory) {
       }
 
       goesOn(crashed, expected, problems);
-      if (problems.empty()) continue;
-      std::string text = "killed " + std::string(when) + " call " + std::to_string(n) + " of " +
-                         std::to_string(points) + " (" + calls[n - 1] + "):";
-      for (const std::string& p : problems) text += "\n    " + p;
-      broken.push_back(text);
+      if (!problems.empty()) broken.push_back(killedAt(when, n, points, calls[n - 1], problems));
     }
   }
-  std::string report;
-  for (const std::string& b : broken) report += "\n  " + b;
+  const std::string report = reportOf(broken);
   if (operation.tears) {
     EXPECT_GT(torn, 0) << command << ": no crash point tore the sheet";
   }
@@ -378,15 +388,10 @@ TEST(DragCrashPointTest, LeavesTheDragsStartOrAWriteOfItWithItsHistory) {
             listed(steps) + (near.empty() ? "\n    and the sheet is none of them either" : near));
       }
       goesOn(crashed, steps, problems);
-      if (problems.empty()) continue;
-      std::string text = "killed " + std::string(when) + " call " + std::to_string(n) + " of " +
-                         std::to_string(points) + " (" + calls[n - 1] + "):";
-      for (const std::string& p : problems) text += "\n    " + p;
-      broken.push_back(text);
+      if (!problems.empty()) broken.push_back(killedAt(when, n, points, calls[n - 1], problems));
     }
   }
-  std::string report;
-  for (const std::string& b : broken) report += "\n  " + b;
+  const std::string report = reportOf(broken);
   EXPECT_GT(torn, 0) << "no crash point tore the sheet";
   EXPECT_TRUE(broken.empty()) << broken.size() << " of " << 3 * points
                               << " crash points broke the sheet or its history:" << report;
@@ -441,15 +446,10 @@ TEST(MakeSheetCrashPointTest, LeavesNoSheetOrTheWholeOneWithAHistory) {
         problems.push_back("history lists" + listed(steps) + " (" + said(history) + ")");
       const ToolRun further = crashed.tool({"set-entry", "77", "#204060", "made.bmp"});
       if (further.status != 0) problems.push_back("a further set-entry failed: " + said(further));
-      if (problems.empty()) continue;
-      std::string text = "killed " + std::string(when) + " call " + std::to_string(n) + " of " +
-                         std::to_string(points) + " (" + calls[n - 1] + "):";
-      for (const std::string& p : problems) text += "\n    " + p;
-      broken.push_back(text);
+      if (!problems.empty()) broken.push_back(killedAt(when, n, points, calls[n - 1], problems));
     }
   }
-  std::string report;
-  for (const std::string& b : broken) report += "\n  " + b;
+  const std::string report = reportOf(broken);
   EXPECT_TRUE(broken.empty()) << broken.size() << " of " << 3 * points
                               << " crash points broke the made sheet or its history:" << report;
 }

@@ -224,6 +224,14 @@ class Editor:
         self.log.close()
 
 
+def focused(what, title):
+    """Waits for the window titled `title` and gives it the focus; returns it."""
+    window = wait_for(what, lambda: find_window(title))
+    xdotool("windowfocus", window)
+    time.sleep(0.3)  # let the window take the focus it was given
+    return window
+
+
 def open_dialog(editor):
     dialog = wait_for("the start-up dialog", lambda: find_window("Open"))
     if not editor.running():
@@ -357,9 +365,7 @@ def scenario_import(binary, folder):
         for key in ("Down", "Down", "Down", "Down", "Down", "Right", "Return"):
             xdotool("key", key)
             time.sleep(0.1)
-        chooser = wait_for("the import dialog", lambda: find_window("Import palette"))
-        xdotool("windowfocus", chooser)
-        time.sleep(0.3)
+        chooser = focused("the import dialog", "Import palette")
         xdotool("type", "--delay", 20, team)
         xdotool("key", "Return")
         wait_for("the palette imported",
@@ -696,13 +702,9 @@ def scenario_makesheet(binary, folder):
     editor = Editor(binary, folder)
     try:
         choose_in_dialog(editor, picture)
-        offer = wait_for("the offer to make a sheet", lambda: find_window("Palette Editor"))
-        xdotool("windowfocus", offer)
-        time.sleep(0.3)
+        offer = focused("the offer to make a sheet", "Palette Editor")
         xdotool("key", "Return")  # "Make a sheet from it…", the default
-        save = wait_for("the save dialog", lambda: find_window("Save the new sheet as"))
-        xdotool("windowfocus", save)
-        time.sleep(0.3)
+        save = focused("the save dialog", "Save the new sheet as")
         xdotool("key", "Return")  # the name offered: beside the picture, " sheet" added
         wait_for("the new sheet with the picture's colours and indices", holds_the_picture,
                  timeout=10)
@@ -749,9 +751,7 @@ def scenario_colours(binary, folder):
         xdotool("key", "Right")
         time.sleep(0.2)
         xdotool("key", "f")
-        chooser = wait_for("the picture dialog", lambda: find_window("Colours from picture"))
-        xdotool("windowfocus", chooser)
-        time.sleep(0.3)
+        chooser = focused("the picture dialog", "Colours from picture")
         xdotool("type", "--delay", 20, picture)
         xdotool("key", "Return")
         look = wait_for("the colours shown before they are written",
@@ -801,9 +801,7 @@ def scenario_folder(binary, folder):
     try:
         open_sheet(editor, path)
         menu_item(0, "f")  # File > Open folder…
-        chooser = wait_for("the folder dialog", lambda: find_window("Open a folder of sheets"))
-        xdotool("windowfocus", chooser)
-        time.sleep(0.3)
+        chooser = focused("the folder dialog", "Open a folder of sheets")
         xdotool("type", "--delay", 20, mod)
         xdotool("key", "Return")
         wait_for("the folder dialog to close",
@@ -811,9 +809,7 @@ def scenario_folder(binary, folder):
         time.sleep(1.0)  # the dock lists the folder's files
 
         menu_item(1, "s")  # Edit > Apply rows to sheets…
-        dialog = wait_for("the Apply rows dialog", lambda: find_window("Apply rows to sheets"))
-        xdotool("windowfocus", dialog)
-        time.sleep(0.3)
+        dialog = focused("the Apply rows dialog", "Apply rows to sheets")
         xdotool("key", "Return")  # all sprite rows, to all the dock's sheets
         wait_for("rows 0-7 in both sheets", lambda: all_are(applied), timeout=15)
         if open(path, "rb").read() != original:
